@@ -1,0 +1,7 @@
+#include "app/UmengSdk.h"
+
+#include "app/Deployment.h"
+
+UmengSdk::UmengSdk() : appKey(Deployment::current().analyticsKey) {}
+
+void UmengSdk::SendEvent(const std::string&) {}

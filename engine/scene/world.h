@@ -1,0 +1,160 @@
+#pragma once
+// The world: every scene object, the loaded scenes, the frame clock and object lookup.
+//
+// One world is current at a time (`World::current()`); the player has one, each test makes
+// its own. Scenes are loaded in single mode: every object of the loaded scenes is destroyed
+// except the survivors (marked with `dontDestroyOnLoad`) and their children.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/scene/game_object.h"
+#include "engine/scene/transform.h"
+
+namespace tavrin {
+
+class ComponentRegistry;
+
+class Scene {
+public:
+    const std::string& name() const { return name_; }
+    bool isLoaded() const { return loaded_; }
+    int handle() const { return handle_; }
+    std::vector<GameObject*> rootObjects() const;
+
+private:
+    friend class World;
+    World* world_ = nullptr;
+    std::string name_;
+    int handle_ = 0;
+    bool loaded_ = true;
+};
+
+struct FrameTime {
+    float deltaTime = 0;         // of the current frame, or the fixed delta inside a fixed step
+    float time = 0;              // engine time at the start of the current frame
+    double exactTime = 0;        // the same, accumulated in double precision for timing rules
+    float unscaledDeltaTime = 0;
+    float fixedDeltaTime = 0.02f;
+    float timeScale = 1;
+    std::int64_t frameCount = 0;
+    bool inFixedStep = false;
+};
+
+class World {
+public:
+    explicit World(ComponentRegistry* registry = nullptr);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The current world; set by the most recently constructed live world.
+    static World& current();
+    static World* currentOrNull();
+
+    FrameTime& time() { return time_; }
+    ComponentRegistry& registry() const { return *registry_; }
+
+    // Scene objects are created in the active scene, as roots, active.
+    GameObject& createObject(std::string name = "GameObject");
+    GameObject& createUiObject(std::string name = "GameObject");
+    void dontDestroyOnLoad(GameObject& object);
+
+    Scene& activeScene() const { return *activeScene_; }
+    void setActiveScene(Scene& scene) { activeScene_ = &scene; }
+    Scene& survivorScene() const { return *survivors_; }
+    // Unloads every loaded scene but the survivors' and makes a new, empty, active scene.
+    Scene& beginSingleLoad(std::string name);
+    // beginSingleLoad, then the scene's objects from JSON (see serialization.h).
+    Scene& loadSceneSingle(std::string name, const nlohmann::json& sceneData);
+    std::vector<Scene*> loadedScenes() const;
+
+    // An active, enabled component of the type in the loaded scenes, or nullptr.
+    template <class T>
+    T* findObjectOfType() const {
+        for (Component* c : components_)
+            if (auto* t = dynamic_cast<T*>(c); t && t->isActiveAndEnabled()) return t;
+        return nullptr;
+    }
+    // An active root-level or nested object: a plain name, or a "/" path from a root.
+    GameObject* find(std::string_view nameOrPath) const;
+    GameObject* findWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findGameObjectsWithTag(std::string_view tag) const;
+
+    // A template (JSON) as a new root object of the active scene; see serialization.h.
+    GameObject& instantiate(const nlohmann::json& templateData, Transform* parent = nullptr);
+    // A deep copy of an object and its children, with references inside the copy remapped.
+    GameObject& clone(const GameObject& original, Transform* parent = nullptr);
+
+    // Calls the named message handler of every component of the active object of that name
+    // (host-to-app messages). Returns false when no such object or handler exists.
+    bool sendMessage(std::string_view objectName, std::string_view method,
+                     const std::optional<std::string>& argument);
+
+    // Loop phases (see engine/loop): each walks the live components in creation order.
+    void runStarts();
+    void runUpdates();
+    void runFixedUpdates();
+    void runLateUpdates();
+    void broadcastPause(bool paused);
+    void broadcastFocus(bool focused);
+    void flushDestroyed();
+
+    // Error containment for every hook: the loop installs one.
+    using ErrorHandler = std::function<void(const std::exception_ptr&)>;
+    void setErrorHandler(ErrorHandler handler) { onError_ = std::move(handler); }
+    void reportError(std::exception_ptr error) const;
+
+    std::size_t objectCount() const { return objects_.size(); }
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+    friend class SceneReader;
+    template <class F>
+    void guarded(F&& f) const {
+        try {
+            f();
+        } catch (...) {
+            reportError(std::current_exception());
+        }
+    }
+    void registerComponent(Component* component, std::uint8_t hookMask);
+    Scene& newScene(std::string name);
+    void destroyObject(GameObject& object);
+    void destroyComponent(Component& component);
+    void collectRootsOf(const Scene& scene, std::vector<GameObject*>& out) const;
+    friend class Scene;
+
+    ComponentRegistry* registry_;
+    std::unique_ptr<ComponentRegistry> ownedRegistry_;
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    Scene* activeScene_ = nullptr;
+    Scene* survivors_ = nullptr;
+    int nextSceneHandle_ = 1;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> components_;    // creation order; destroyed ones until flush
+    std::vector<Component*> updaters_, fixedUpdaters_, lateUpdaters_;  // by overridden hook
+    std::vector<Component*> pendingStart_;  // created, start not yet run
+    bool anyDestroyed_ = false;
+    FrameTime time_;
+    ErrorHandler onError_;
+    World* previous_ = nullptr;
+};
+
+template <class T>
+T* GameObject::getComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy()) return nullptr;
+    if (auto* t = getComponent<T>()) return t;
+    for (Transform* child : transform().children())
+        if (auto* t = child->gameObject().getComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/storage/storage.h"
+#include "engine/testing/harness.h"
+
+using namespace tavrin;
+namespace fs = std::filesystem;
+
+TEST(Storage, AtomicWriteAppendAndPositionedRead) {
+    test::TempDir dir;
+    const std::string path = dir.file("sub/file.bin");
+    storage::writeAtomic(path, std::string("abc\0def", 7));
+    EXPECT_EQ(storage::readAll(path), std::string("abc\0def", 7));
+    storage::append(path, "XYZ");
+    EXPECT_EQ(storage::readAt(path, 6, 3), "fXY");
+    EXPECT_THROW(storage::readAt(path, 8, 5), storage::StorageError);
+    storage::writeAtomic(path, "new");
+    EXPECT_EQ(storage::readAll(path), "new");
+    // No temporary is left beside the file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("sub")), fs::directory_iterator{}), 1);
+}
+
+TEST(Storage, FailedWriteKeepsTheOldContents) {
+    test::TempDir dir;
+    const std::string path = dir.file("target");
+    storage::writeAtomic(path, "old");
+    // A directory where the temporary would go makes the write fail before the rename.
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    const bool canWrite = [&] {
+        std::ofstream probe(dir.file("probe"));
+        return static_cast<bool>(probe);
+    }();
+    if (!canWrite) {
+        EXPECT_THROW(storage::writeAtomic(path, "new"), storage::StorageError);
+        EXPECT_EQ(storage::readAll(path), "old");
+    }
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    if (canWrite) GTEST_SKIP() << "running as a user that ignores directory permissions";
+}
+
+TEST(SettingsStore, SurvivesRestartAndInterruptedWrites) {
+    test::TempDir dir;
+    const std::string path = dir.file("settings.json");
+    {
+        storage::SettingsStore store(path);
+        EXPECT_FALSE(store.hasKey("bPreludeComplete"));
+        store.setString("bPreludeComplete", "1");
+        store.setString("名字", "值");
+        store.setString("empty", "");
+    }
+    // An interrupted write leaves only a stray temporary; the store is intact.
+    std::ofstream(path + ".tmp123") << "{\"bPreludeComplete\": \"garbage";
+    storage::SettingsStore reopened(path);
+    EXPECT_EQ(reopened.getString("bPreludeComplete"), "1");
+    EXPECT_EQ(reopened.getString("名字"), "值");
+    EXPECT_TRUE(reopened.hasKey("empty"));
+    EXPECT_EQ(reopened.getString("missing", "fallback"), "fallback");
+    reopened.deleteKey("empty");
+    EXPECT_FALSE(storage::SettingsStore(path).hasKey("empty"));
+}
+
+TEST(SettingsStore, CorruptFileStartsEmptyAndIsKeptAside) {
+    test::Harness h;  // records the warning
+    const std::string path = h.dataDir().file("s.json");
+    std::ofstream(path) << "{not json";
+    storage::SettingsStore store(path);
+    EXPECT_FALSE(store.hasKey("x"));
+    EXPECT_TRUE(storage::exists(path + ".corrupt"));
+    EXPECT_EQ(h.messagesOf(log::Kind::Warning).size(), 1u);
+    store.setString("x", "1");
+    EXPECT_EQ(storage::SettingsStore(path).getString("x"), "1");
+}
+
+TEST(Storage, TextResourcesByName) {
+    test::TempDir dir;
+    std::ofstream(dir.file("Version.txt")) << "1.2.3";
+    storage::setResourceFolder(dir.str());
+    EXPECT_EQ(storage::loadTextResource("Version").value_or(""), "1.2.3");
+    EXPECT_FALSE(storage::loadTextResource("Missing").has_value());
+    storage::setResourceFolder("");
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The subcommands of the tavrin CLI; main.cpp parses the arguments into these options.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrin::cli {
+
+struct RunOptions {
+    std::string scene;
+    int frames = 300;
+    int fps = 60;
+};
+int runPlayer(const RunOptions& options);
+
+// Script packs.
+struct PackOptions {
+    std::string root;
+    std::vector<std::string> folders;   // relative to root, packed in this order
+    std::vector<std::string> exclude;   // file-name suffixes to leave out
+    std::optional<int> key;             // header key; the publishing default when unset
+    std::optional<std::uint64_t> seed;  // entry-key seed; a fresh random one when unset
+    std::string output;
+    std::string meta;  // receives the pack's MD5 text when set
+};
+int packScripts(const PackOptions& options);
+int unpackScripts(const std::string& pack, const std::string& outDir);
+int listPack(const std::string& pack);
+int printMd5(const std::string& file);
+
+}  // namespace tavrin::cli

@@ -1,0 +1,55 @@
+// The tavrin command line: the player and the content tools.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "tools/tavrin/commands.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"tavrin — the Tavrin core: player and content tools"};
+    app.set_version_flag("--version", std::string("tavrin ") + TAVRIN_VERSION);
+    app.require_subcommand(0, 1);
+
+    tavrin::cli::RunOptions runOptions;
+    auto* run = app.add_subcommand("run", "Run the app from its first scene");
+    run->add_option("--scene", runOptions.scene, "First scene file (JSON)");
+    run->add_option("--frames", runOptions.frames, "Frames to step");
+    run->add_option("--fps", runOptions.fps, "Frames per second of the stepped clock");
+
+    tavrin::cli::PackOptions packOptions;
+    auto* pack = app.add_subcommand("pack", "Build a script pack from script folders");
+    pack->add_option("--root", packOptions.root, "Project root")->required();
+    pack->add_option("--folder", packOptions.folders, "Script folder relative to the root")
+        ->required();
+    pack->add_option("--exclude", packOptions.exclude, "File-name suffix to leave out");
+    pack->add_option("--key", packOptions.key, "Header key byte")->check(CLI::Range(0, 255));
+    pack->add_option("--seed", packOptions.seed, "Seed of the entry keys (reproducible pack)")
+        ->check(CLI::NonNegativeNumber);
+    pack->add_option("-o,--output", packOptions.output, "Pack file to write")->required();
+    pack->add_option("--meta", packOptions.meta, "File that receives the pack's MD5");
+
+    std::string packFile, outDir;
+    auto* unpack = app.add_subcommand("unpack", "Write every script of a pack under a folder");
+    unpack->add_option("pack", packFile, "Pack file")->required();
+    unpack->add_option("-o,--output", outDir, "Output folder")->required();
+    auto* ls = app.add_subcommand("ls", "List a pack's entries: name, start, length");
+    ls->add_option("pack", packFile, "Pack file")->required();
+    std::string md5File;
+    auto* md5 = app.add_subcommand("md5", "Print a file's MD5 digest");
+    md5->add_option("file", md5File, "File")->required();
+
+    CLI11_PARSE(app, argc, argv);
+
+    try {
+        if (app.got_subcommand(run) || app.get_subcommands().empty())
+            return tavrin::cli::runPlayer(runOptions);
+        if (app.got_subcommand(pack)) return tavrin::cli::packScripts(packOptions);
+        if (app.got_subcommand(unpack)) return tavrin::cli::unpackScripts(packFile, outDir);
+        if (app.got_subcommand(ls)) return tavrin::cli::listPack(packFile);
+        if (app.got_subcommand(md5)) return tavrin::cli::printMd5(md5File);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tavrin: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
