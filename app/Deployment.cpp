@@ -24,7 +24,9 @@ void overrideFromEnv(std::string& field, const char* name) {
 
 }  // namespace
 
-const Deployment& Deployment::current() { return state(); }
+const Deployment& Deployment::current() {
+    return state();
+}
 
 void Deployment::set(Deployment settings) {
     trimSlash(settings.contentServer);
@@ -45,7 +47,8 @@ void Deployment::load(const std::string& path) {
         } catch (const std::exception& e) {
             throw std::runtime_error("deployment settings " + file + ": " + e.what());
         }
-        if (!j.is_object()) throw std::runtime_error("deployment settings " + file + ": not an object");
+        if (!j.is_object())
+            throw std::runtime_error("deployment settings " + file + ": not an object");
         auto read = [&](const char* key, std::string& field) {
             if (auto it = j.find(key); it != j.end()) {
                 if (!it->is_string())

@@ -3,7 +3,9 @@
 #include "app/Deployment.h"
 
 namespace {
-std::string contentRoot() { return Deployment::current().contentServer + "/tavrin/"; }
+std::string contentRoot() {
+    return Deployment::current().contentServer + "/tavrin/";
+}
 }  // namespace
 
 std::string GameConst::RemoteAddress = contentRoot();

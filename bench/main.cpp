@@ -52,8 +52,7 @@ int main(int argc, char** argv) {
     for (const auto& r : tavrin::bench::ratios()) {
         auto num = reporter.realTime.find(r.numerator);
         auto den = reporter.realTime.find(r.denominator);
-        if (num == reporter.realTime.end() || den == reporter.realTime.end() ||
-            den->second <= 0) {
+        if (num == reporter.realTime.end() || den == reporter.realTime.end() || den->second <= 0) {
             std::fprintf(stderr, "ratio %s: benchmark %s or %s did not run\n", r.name.c_str(),
                          r.numerator.c_str(), r.denominator.c_str());
             ++missing;

@@ -8,6 +8,6 @@ int registerRatio(const char* name, const char* numerator, const char* denominat
 
 #define TAVRIN_RATIO_CAT2(a, b) a##b
 #define TAVRIN_RATIO_CAT(a, b) TAVRIN_RATIO_CAT2(a, b)
-#define TAVRIN_RATIO(name, numerator, denominator)                                  \
+#define TAVRIN_RATIO(name, numerator, denominator)                                \
     [[maybe_unused]] static const int TAVRIN_RATIO_CAT(tavrin_ratio_, __LINE__) = \
         ::tavrin::bench::registerRatio(name, numerator, denominator)

@@ -105,9 +105,12 @@ Matrix4x4 Matrix4x4::inverseAffine() const {
         return out;
     }
     const float inv = 1.0f / det;
-    out.m[0][0] = A * inv, out.m[1][0] = -(b * i - c * h) * inv, out.m[2][0] = (b * f - c * e) * inv;
-    out.m[0][1] = B * inv, out.m[1][1] = (a * i - c * g) * inv, out.m[2][1] = -(a * f - c * d) * inv;
-    out.m[0][2] = C * inv, out.m[1][2] = -(a * h - b * g) * inv, out.m[2][2] = (a * e - b * d) * inv;
+    out.m[0][0] = A * inv, out.m[1][0] = -(b * i - c * h) * inv,
+    out.m[2][0] = (b * f - c * e) * inv;
+    out.m[0][1] = B * inv, out.m[1][1] = (a * i - c * g) * inv,
+    out.m[2][1] = -(a * f - c * d) * inv;
+    out.m[0][2] = C * inv, out.m[1][2] = -(a * h - b * g) * inv,
+    out.m[2][2] = (a * e - b * d) * inv;
     out.m[0][3] = out.m[1][3] = out.m[2][3] = 0;
     out.m[3][3] = 1;
     const Vector3 t{m[3][0], m[3][1], m[3][2]};

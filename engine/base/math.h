@@ -99,6 +99,8 @@ struct Matrix4x4 {
     Matrix4x4 inverseAffine() const;
 };
 
-inline bool approximately(float a, float b, float eps = 1e-5f) { return std::fabs(a - b) <= eps; }
+inline bool approximately(float a, float b, float eps = 1e-5f) {
+    return std::fabs(a - b) <= eps;
+}
 
 }  // namespace tavrin

@@ -30,16 +30,23 @@ State& state() {
 
 std::string_view kindName(Kind kind) {
     switch (kind) {
-        case Kind::Log: return "Log";
-        case Kind::Warning: return "Warning";
-        case Kind::Error: return "Error";
-        case Kind::Assert: return "Assert";
-        case Kind::Exception: return "Exception";
+        case Kind::Log:
+            return "Log";
+        case Kind::Warning:
+            return "Warning";
+        case Kind::Error:
+            return "Error";
+        case Kind::Assert:
+            return "Assert";
+        case Kind::Exception:
+            return "Exception";
     }
     return "Log";
 }
 
-void console(std::string_view line) { state().sink(line); }
+void console(std::string_view line) {
+    state().sink(line);
+}
 
 void message(Kind kind, std::string_view condition, std::string_view stackTrace) {
     console(condition);
@@ -59,7 +66,9 @@ void unsubscribe(Subscription id) {
     std::erase_if(state().listeners, [id](const Entry& e) { return e.id == id; });
 }
 
-ConsoleSink setConsoleSink(ConsoleSink sink) { return std::exchange(state().sink, std::move(sink)); }
+ConsoleSink setConsoleSink(ConsoleSink sink) {
+    return std::exchange(state().sink, std::move(sink));
+}
 
 }  // namespace tavrin::log
 

@@ -16,8 +16,8 @@ namespace tavrin::log {
 enum class Kind { Log, Warning, Error, Assert, Exception };
 std::string_view kindName(Kind kind);
 
-using Listener = std::function<void(const std::string& condition, const std::string& stackTrace,
-                                    Kind kind)>;
+using Listener =
+    std::function<void(const std::string& condition, const std::string& stackTrace, Kind kind)>;
 using Subscription = std::uint64_t;
 
 // Writes one line to the engine console.

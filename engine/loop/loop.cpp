@@ -27,7 +27,9 @@ Loop& Loop::current() {
     return *currentLoop;
 }
 
-Loop* Loop::currentOrNull() { return currentLoop; }
+Loop* Loop::currentOrNull() {
+    return currentLoop;
+}
 
 template <class F>
 void Loop::guarded(F&& f) {
@@ -81,7 +83,8 @@ void Loop::runRealtime(int fps, double seconds) {
     const auto frameLength = std::chrono::duration<double>(1.0 / std::max(1, fps));
     const auto begin = clock::now();
     auto last = begin;
-    while (!quitRequested_ && std::chrono::duration<double>(clock::now() - begin).count() < seconds) {
+    while (!quitRequested_ &&
+           std::chrono::duration<double>(clock::now() - begin).count() < seconds) {
         const auto now = clock::now();
         step(static_cast<float>(std::chrono::duration<double>(now - last).count()));
         last = now;

@@ -76,11 +76,14 @@ void TaskScheduler::suspend(std::coroutine_handle<> leaf, TaskWait wait) {
 bool TaskScheduler::ready(const TaskEntry& e) const {
     const FrameTime& t = world_.time();
     switch (e.wait.kind) {
-        case TaskWait::Kind::None: return false;
-        case TaskWait::Kind::NextFrame: return t.frameCount > e.wait.frame;
+        case TaskWait::Kind::None:
+            return false;
+        case TaskWait::Kind::NextFrame:
+            return t.frameCount > e.wait.frame;
         case TaskWait::Kind::Seconds:
             return t.frameCount > e.wait.frame && t.exactTime + 1e-6 >= e.wait.until;
-        case TaskWait::Kind::Until: return e.wait.done();
+        case TaskWait::Kind::Until:
+            return e.wait.done();
     }
     return false;
 }

@@ -87,15 +87,15 @@ private:
 // What a suspended task waits for before the scheduler resumes it.
 struct TaskWait {
     enum class Kind { None, NextFrame, Seconds, Until } kind = Kind::None;
-    std::int64_t frame = 0;   // the frame in which it suspended
-    double until = 0;         // for Seconds: the frame time to reach
+    std::int64_t frame = 0;  // the frame in which it suspended
+    double until = 0;        // for Seconds: the frame time to reach
     std::function<bool()> done;
 };
 
 namespace detail {
 // Registers the wait on the task that is running now.
 void suspendCurrent(std::coroutine_handle<> leaf, TaskWait wait);
-}
+}  // namespace detail
 
 struct NextFrameAwaiter {
     bool await_ready() const noexcept { return false; }
@@ -104,7 +104,9 @@ struct NextFrameAwaiter {
     }
     void await_resume() const noexcept {}
 };
-inline NextFrameAwaiter nextFrame() { return {}; }
+inline NextFrameAwaiter nextFrame() {
+    return {};
+}
 
 struct SecondsAwaiter {
     float seconds;
@@ -112,7 +114,9 @@ struct SecondsAwaiter {
     void await_suspend(std::coroutine_handle<> h) const;
     void await_resume() const noexcept {}
 };
-inline SecondsAwaiter seconds(float s) { return {s}; }
+inline SecondsAwaiter seconds(float s) {
+    return {s};
+}
 
 template <class Op>
 concept Pollable = requires(const Op& op) {
@@ -125,7 +129,8 @@ struct UntilAwaiter {
     std::shared_ptr<Op> op;
     bool await_ready() const { return !op || op->isDone(); }
     void await_suspend(std::coroutine_handle<> h) const {
-        detail::suspendCurrent(h, {TaskWait::Kind::Until, 0, 0, [op = op] { return op->isDone(); }});
+        detail::suspendCurrent(h,
+                               {TaskWait::Kind::Until, 0, 0, [op = op] { return op->isDone(); }});
     }
     void await_resume() const noexcept {}
 };

@@ -16,8 +16,12 @@ namespace {
 
 // Under AddressSanitizer components use the global heap, so use-after-free is still caught.
 #if defined(__SANITIZE_ADDRESS__)
-void* Component::operator new(std::size_t size) { return ::operator new(size); }
-void Component::operator delete(void* block, std::size_t size) { ::operator delete(block, size); }
+void* Component::operator new(std::size_t size) {
+    return ::operator new(size);
+}
+void Component::operator delete(void* block, std::size_t size) {
+    ::operator delete(block, size);
+}
 #else
 void* Component::operator new(std::size_t size) {
     return componentPool().allocate(size, alignof(std::max_align_t));
@@ -30,7 +34,9 @@ void Component::operator delete(void* block, std::size_t size) {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return gameObject_->transform(); }
+Transform& Component::transform() const {
+    return gameObject_->transform();
+}
 
 bool Component::isActiveAndEnabled() const {
     return enabled_ && !destroyed() && gameObject_->activeInHierarchy();
@@ -42,7 +48,9 @@ void Component::setEnabled(bool enabled) {
     refreshActivation();
 }
 
-void Component::destroy() { world().destroyComponent(*this); }
+void Component::destroy() {
+    world().destroyComponent(*this);
+}
 
 void Component::refreshActivation() {
     World& w = world();

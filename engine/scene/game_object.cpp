@@ -20,13 +20,17 @@ GameObject::GameObject(World& world, std::string name, bool rect)
 
 GameObject::~GameObject() = default;
 
-bool GameObject::activeInHierarchy() const { return activeInHierarchyCache_ && !destroyed(); }
+bool GameObject::activeInHierarchy() const {
+    return activeInHierarchyCache_ && !destroyed();
+}
 
 RectTransform* GameObject::rectTransform() const {
     return transform_->isRect_ ? static_cast<RectTransform*>(transform_) : nullptr;
 }
 
-Scene& GameObject::scene() const { return *scene_; }
+Scene& GameObject::scene() const {
+    return *scene_;
+}
 
 void GameObject::setActive(bool active) {
     if (activeSelf_ == active || destroyed()) return;
@@ -58,6 +62,8 @@ Component& GameObject::attach(std::unique_ptr<Component> component, std::uint8_t
     return *c;
 }
 
-void GameObject::destroy() { world_->destroyObject(*this); }
+void GameObject::destroy() {
+    world_->destroyObject(*this);
+}
 
 }  // namespace tavrin

@@ -7,6 +7,8 @@ std::int64_t nextInstanceId = 1;
 
 Object::Object() : instanceId_(nextInstanceId++), alive_(std::make_shared<Object*>(this)) {}
 
-Object::~Object() { markDestroyed(); }
+Object::~Object() {
+    markDestroyed();
+}
 
 }  // namespace tavrin

@@ -47,8 +47,8 @@ public:
         }
     }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Handle(const Handle<U>& other) : alive_(other.alive_), ptr_(other.ptr_) {}
+    requires std::is_convertible_v<U*, T*> Handle(const Handle<U>& other)
+        : alive_(other.alive_), ptr_(other.ptr_) {}
 
     // The object, or nullptr once it has been destroyed (or when the handle is empty).
     T* get() const { return alive_ && *alive_ ? ptr_ : nullptr; }

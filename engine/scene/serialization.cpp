@@ -332,7 +332,9 @@ void readSceneObjects(World& world, const json& sceneData) {
     for (GameObject* root : roots) reader.activate(*root);
 }
 
-json writeObject(const GameObject& root) { return SceneWriter(root, nullptr).object(root); }
+json writeObject(const GameObject& root) {
+    return SceneWriter(root, nullptr).object(root);
+}
 
 GameObject& cloneObject(World& world, const GameObject& original, Transform* parent) {
     std::vector<Handle<Object>> externals;

@@ -27,8 +27,7 @@ Matrix4x4 Transform::localToWorldMatrix() const {
 }
 
 Vector3 Transform::position() const {
-    return parent_ ? parent_->localToWorldMatrix().multiplyPoint(localPosition())
-                   : localPosition();
+    return parent_ ? parent_->localToWorldMatrix().multiplyPoint(localPosition()) : localPosition();
 }
 
 void Transform::setPosition(Vector3 world) {
@@ -184,4 +183,3 @@ void RectTransform::setSizeWithCurrentAnchors(Axis axis, float size) {
 }
 
 }  // namespace tavrin
-

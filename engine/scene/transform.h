@@ -34,7 +34,9 @@ public:
 
     Matrix4x4 localToWorldMatrix() const;
     Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverseAffine(); }
-    Vector3 transformPoint(Vector3 local) const { return localToWorldMatrix().multiplyPoint(local); }
+    Vector3 transformPoint(Vector3 local) const {
+        return localToWorldMatrix().multiplyPoint(local);
+    }
     Vector3 inverseTransformPoint(Vector3 world) const {
         return worldToLocalMatrix().multiplyPoint(world);
     }

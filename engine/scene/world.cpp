@@ -44,7 +44,9 @@ World& World::current() {
     return *currentWorld;
 }
 
-World* World::currentOrNull() { return currentWorld; }
+World* World::currentOrNull() {
+    return currentWorld;
+}
 
 void World::reportError(std::exception_ptr error) const {
     if (onError_)

@@ -36,9 +36,9 @@ private:
 };
 
 struct FrameTime {
-    float deltaTime = 0;         // of the current frame, or the fixed delta inside a fixed step
-    float time = 0;              // engine time at the start of the current frame
-    double exactTime = 0;        // the same, accumulated in double precision for timing rules
+    float deltaTime = 0;   // of the current frame, or the fixed delta inside a fixed step
+    float time = 0;        // engine time at the start of the current frame
+    double exactTime = 0;  // the same, accumulated in double precision for timing rules
     float unscaledDeltaTime = 0;
     float fixedDeltaTime = 0.02f;
     float timeScale = 1;
@@ -139,9 +139,9 @@ private:
     Scene* survivors_ = nullptr;
     int nextSceneHandle_ = 1;
     std::vector<std::unique_ptr<GameObject>> objects_;
-    std::vector<Component*> components_;    // creation order; destroyed ones until flush
+    std::vector<Component*> components_;  // creation order; destroyed ones until flush
     std::vector<Component*> updaters_, fixedUpdaters_, lateUpdaters_;  // by overridden hook
-    std::vector<Component*> pendingStart_;  // created, start not yet run
+    std::vector<Component*> pendingStart_;                             // created, start not yet run
     bool anyDestroyed_ = false;
     FrameTime time_;
     ErrorHandler onError_;

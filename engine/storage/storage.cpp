@@ -47,7 +47,9 @@ void writeAllFd(int fd, std::string_view bytes, const std::string& path) {
 
 }  // namespace
 
-const std::string& dataRoot() { return state().dataRoot; }
+const std::string& dataRoot() {
+    return state().dataRoot;
+}
 
 void setDataRoot(std::string root) {
     while (root.size() > 1 && (root.back() == '/' || root.back() == '\\')) root.pop_back();
@@ -117,8 +119,8 @@ std::string readAt(const std::string& path, std::uint64_t offset, std::size_t le
     std::string out(length, '\0');
     std::size_t got = 0;
     while (got < length) {
-        const ssize_t n = ::pread(fd, out.data() + got, length - got,
-                                  static_cast<off_t>(offset + got));
+        const ssize_t n =
+            ::pread(fd, out.data() + got, length - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ::close(fd);
@@ -144,14 +146,16 @@ SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {
             if (value.is_string()) values_[key] = value.get<std::string>();
     } catch (const std::exception& e) {
         // A damaged file is kept aside for inspection and the store starts empty.
-        log::message(log::Kind::Warning, std::string("settings store unreadable, starting empty: ") +
-                                             e.what());
+        log::message(log::Kind::Warning,
+                     std::string("settings store unreadable, starting empty: ") + e.what());
         std::error_code ec;
         fs::rename(path_, path_ + ".corrupt", ec);
     }
 }
 
-bool SettingsStore::hasKey(std::string_view key) const { return values_.count(key) > 0; }
+bool SettingsStore::hasKey(std::string_view key) const {
+    return values_.count(key) > 0;
+}
 
 std::string SettingsStore::getString(std::string_view key, std::string_view fallback) const {
     auto it = values_.find(key);
@@ -186,7 +190,9 @@ SettingsStore& settings() {
     return *s.settings;
 }
 
-void setResourceFolder(std::string folder) { state().resourceFolder = std::move(folder); }
+void setResourceFolder(std::string folder) {
+    state().resourceFolder = std::move(folder);
+}
 
 std::optional<std::string> loadTextResource(std::string_view name) {
     const std::string path = state().resourceFolder + "/" + std::string(name) + ".txt";

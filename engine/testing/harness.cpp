@@ -20,11 +20,11 @@ TempDir::~TempDir() {
 
 Harness::Harness(ComponentRegistry* registry) : world_(registry), loop_(world_) {
     storage::setDataRoot(dataDir_.str());
-    subscription_ = log::subscribe([this](const std::string& c, const std::string& s,
-                                          log::Kind k) { messages_.push_back({k, c, s}); });
-    previousSink_ = log::setConsoleSink([this](std::string_view line) {
-        console_.emplace_back(line);
+    subscription_ = log::subscribe([this](const std::string& c, const std::string& s, log::Kind k) {
+        messages_.push_back({k, c, s});
     });
+    previousSink_ =
+        log::setConsoleSink([this](std::string_view line) { console_.emplace_back(line); });
 }
 
 Harness::~Harness() {
@@ -32,7 +32,9 @@ Harness::~Harness() {
     log::setConsoleSink(previousSink_);
 }
 
-void Harness::step(int frames, float delta) { loop_.run(frames, delta); }
+void Harness::step(int frames, float delta) {
+    loop_.run(frames, delta);
+}
 
 std::vector<LogRecord> Harness::messagesOf(log::Kind kind) const {
     std::vector<LogRecord> out;

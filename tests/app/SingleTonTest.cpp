@@ -34,8 +34,9 @@ TEST(SingleTon, AdoptsASceneInstanceAndLosesItWithTheScene) {
     reg.add<SceneManagerProbe>("SceneManagerProbe");
     test::Harness h(&reg);
     h.world().loadSceneSingle(
-        "Start", nlohmann::json::parse(
-                     R"({"objects": [{"name": "Holder", "components": [{"type": "SceneManagerProbe"}]}]})"));
+        "Start",
+        nlohmann::json::parse(
+            R"({"objects": [{"name": "Holder", "components": [{"type": "SceneManagerProbe"}]}]})"));
     const std::size_t before = h.world().objectCount();
     SceneManagerProbe* adopted = SingleTon<SceneManagerProbe>::Instance();
     EXPECT_EQ(adopted->gameObject().name(), "Holder");

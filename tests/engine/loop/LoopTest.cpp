@@ -35,9 +35,9 @@ TEST(Loop, FixedStepsFollowTheAccumulator) {
         int expectedFixed;
     };
     const Case cases[] = {
-        {0.02f, 5, 5},   // one per frame
-        {0.01f, 6, 3},   // every other frame
-        {0.05f, 2, 5},   // 2, then 3 (0.1 s in all)
+        {0.02f, 5, 5},                            // one per frame
+        {0.01f, 6, 3},                            // every other frame
+        {0.05f, 2, 5},                            // 2, then 3 (0.1 s in all)
         {1.0f, 1, Loop::kMaxFixedStepsPerFrame},  // capped after a long stall
     };
     for (const Case& c : cases) {
@@ -131,6 +131,6 @@ TEST(Loop, PhaseOrderWithinAFrame) {
     h.step(1, 0.02f);
     order.clear();
     h.step(1, 0.02f);
-    EXPECT_EQ(order, (std::vector<std::string>{"input", "fixed", "update", "task", "late",
-                                               "messages"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"input", "fixed", "update", "task", "late", "messages"}));
 }

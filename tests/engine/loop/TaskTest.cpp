@@ -91,8 +91,8 @@ TEST(FrameTask, AwaitingOperationsAndOtherTasks) {
     h.step();
     EXPECT_EQ(steps, (std::vector<std::string>{"op done", "inner start"}));
     h.step();
-    EXPECT_EQ(steps, (std::vector<std::string>{"op done", "inner start", "inner end",
-                                               "after inner", "ready"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"op done", "inner start", "inner end", "after inner",
+                                               "ready"}));
 }
 
 TEST(FrameTask, StopsWithItsOwnerAndDestroysItsState) {

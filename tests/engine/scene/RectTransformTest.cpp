@@ -9,27 +9,83 @@ namespace {
 struct RectCase {
     const char* name;
     Vector2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
-    Rect expectedRect;             // local, relative to the pivot
+    Rect expectedRect;              // local, relative to the pivot
     Vector2 expectedLocalPosition;  // in the parent's space
     Vector2 expectedOffsetMin, expectedOffsetMax;
 };
 
 // Parent: 400 x 200 with its pivot in the centre, so its rect is (-200, -100, 400, 200).
 const RectCase kCases[] = {
-    {"point anchor centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 20}, {100, 50},
-     {-50, -25, 100, 50}, {10, 20}, {-40, -5}, {60, 45}},
-    {"point anchor bottom-left, pivot 0", {0, 0}, {0, 0}, {0, 0}, {5, 5}, {30, 40},
-     {0, 0, 30, 40}, {-195, -95}, {5, 5}, {35, 45}},
-    {"point anchor top-right, pivot 1", {1, 1}, {1, 1}, {1, 1}, {-10, -10}, {50, 20},
-     {-50, -20, 50, 20}, {190, 90}, {-60, -30}, {-10, -10}},
-    {"full stretch, no offsets", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0},
-     {-200, -100, 400, 200}, {0, 0}, {0, 0}, {0, 0}},
-    {"stretch with insets", {0, 0}, {1, 1}, {0.5f, 0.5f}, {5, 0}, {-20, -40},
-     {-190, -80, 380, 160}, {5, 0}, {15, 20}, {-5, -20}},
-    {"horizontal stretch, pivot left", {0, 1}, {1, 1}, {0, 1}, {0, -10}, {0, 60},
-     {0, -60, 400, 60}, {-200, 90}, {0, -70}, {0, -10}},
-    {"half anchors, pivot 0.25", {0.25f, 0.5f}, {0.75f, 0.5f}, {0.25f, 0.5f}, {0, 0}, {10, 30},
-     {-52.5f, -15, 210, 30}, {-50, 0}, {-2.5f, -15}, {7.5f, 15}},
+    {"point anchor centre",
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {10, 20},
+     {100, 50},
+     {-50, -25, 100, 50},
+     {10, 20},
+     {-40, -5},
+     {60, 45}},
+    {"point anchor bottom-left, pivot 0",
+     {0, 0},
+     {0, 0},
+     {0, 0},
+     {5, 5},
+     {30, 40},
+     {0, 0, 30, 40},
+     {-195, -95},
+     {5, 5},
+     {35, 45}},
+    {"point anchor top-right, pivot 1",
+     {1, 1},
+     {1, 1},
+     {1, 1},
+     {-10, -10},
+     {50, 20},
+     {-50, -20, 50, 20},
+     {190, 90},
+     {-60, -30},
+     {-10, -10}},
+    {"full stretch, no offsets",
+     {0, 0},
+     {1, 1},
+     {0.5f, 0.5f},
+     {0, 0},
+     {0, 0},
+     {-200, -100, 400, 200},
+     {0, 0},
+     {0, 0},
+     {0, 0}},
+    {"stretch with insets",
+     {0, 0},
+     {1, 1},
+     {0.5f, 0.5f},
+     {5, 0},
+     {-20, -40},
+     {-190, -80, 380, 160},
+     {5, 0},
+     {15, 20},
+     {-5, -20}},
+    {"horizontal stretch, pivot left",
+     {0, 1},
+     {1, 1},
+     {0, 1},
+     {0, -10},
+     {0, 60},
+     {0, -60, 400, 60},
+     {-200, 90},
+     {0, -70},
+     {0, -10}},
+    {"half anchors, pivot 0.25",
+     {0.25f, 0.5f},
+     {0.75f, 0.5f},
+     {0.25f, 0.5f},
+     {0, 0},
+     {10, 30},
+     {-52.5f, -15, 210, 30},
+     {-50, 0},
+     {-2.5f, -15},
+     {7.5f, 15}},
 };
 
 }  // namespace
@@ -70,8 +126,8 @@ TEST(RectTransform, LayoutMatchesHandComputedCases) {
 
         // Setting the local position moves the anchored position by the same amount.
         r.setLocalPosition({lp.x + 3, lp.y - 4, 7});
-        EXPECT_EQ(r.anchoredPosition3D(), (Vector3{c.anchoredPosition.x + 3,
-                                                   c.anchoredPosition.y - 4, 7}));
+        EXPECT_EQ(r.anchoredPosition3D(),
+                  (Vector3{c.anchoredPosition.x + 3, c.anchoredPosition.y - 4, 7}));
     }
 }
 
