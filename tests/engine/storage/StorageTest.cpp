@@ -23,22 +23,14 @@ TEST(Storage, AtomicWriteAppendAndPositionedRead) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("sub")), fs::directory_iterator{}), 1);
 }
 
-TEST(Storage, FailedWriteKeepsTheOldContents) {
+TEST(Storage, FailedReplaceReportsAndLeavesNoTemporary) {
     test::TempDir dir;
+    // A folder under the target name makes the final rename fail.
     const std::string path = dir.file("target");
-    storage::writeAtomic(path, "old");
-    // A directory where the temporary would go makes the write fail before the rename.
-    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    const bool canWrite = [&] {
-        std::ofstream probe(dir.file("probe"));
-        return static_cast<bool>(probe);
-    }();
-    if (!canWrite) {
-        EXPECT_THROW(storage::writeAtomic(path, "new"), storage::StorageError);
-        EXPECT_EQ(storage::readAll(path), "old");
-    }
-    fs::permissions(dir.path(), fs::perms::owner_all);
-    if (canWrite) GTEST_SKIP() << "running as a user that ignores directory permissions";
+    fs::create_directories(path + "/inside");
+    EXPECT_THROW(storage::writeAtomic(path, "new"), storage::StorageError);
+    EXPECT_TRUE(fs::is_directory(path + "/inside"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
 }
 
 TEST(SettingsStore, SurvivesRestartAndInterruptedWrites) {
