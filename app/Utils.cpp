@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/host/host.h"
+
 namespace tavrin {
 
 std::string Utils::GetFileMd5(const std::filesystem::path& fileName) {
@@ -37,6 +39,15 @@ std::string Utils::GetFileMd5(const std::filesystem::path& fileName) {
     hex.reserve(digestLength * 2);
     for (unsigned int i = 0; i < digestLength; ++i) hex += fmt::format("{:02x}", digest[i]);
     return hex;
+}
+
+std::string Utils::ToChar(host::HostBridge* obj, const std::string& name) {
+    if (!obj) return "";
+    try {
+        return obj->callString(name);
+    } catch (const std::exception&) {
+        return "";
+    }
 }
 
 }  // namespace tavrin

@@ -5,11 +5,18 @@
 
 namespace tavrin {
 
+namespace host {
+class HostBridge;
+}
+
 class Utils {
 public:
     // The MD5 digest of the file's bytes as 32 lowercase hexadecimal digits. Reads the file
     // in chunks; throws std::runtime_error when it cannot be read.
     static std::string GetFileMd5(const std::filesystem::path& fileName);
+    // Calls the no-argument host method `name` on `obj` and returns its text; the empty string
+    // when there is no object or the call fails for any reason.
+    static std::string ToChar(host::HostBridge* obj, const std::string& name);
 };
 
 }  // namespace tavrin

@@ -127,27 +127,8 @@ void BM_PackPread(benchmark::State& state) {
 }
 BENCHMARK(BM_PackPread);
 
-// The same, opening and closing the file around each read, as a loader that keeps no
-// descriptor must.
-void BM_PackOpenPread(benchmark::State& state) {
-    const PackFixture& f = fixture();
-    std::size_t next = 0;
-    for (auto _ : state) {
-        const FileData& e = f.entries[next];
-        const int fd = ::open(f.pack.c_str(), O_RDONLY | O_CLOEXEC);
-        std::string bytes(static_cast<std::size_t>(e.length), '\0');
-        benchmark::DoNotOptimize(::pread(fd, bytes.data(), bytes.size(), e.start));
-        ::close(fd);
-        restore(bytes);
-        benchmark::DoNotOptimize(bytes.data());
-        next = (next + 1) % f.entries.size();
-    }
-}
-BENCHMARK(BM_PackOpenPread);
-
 TAVRIN_RATIO("pack_prepare_vs_read", "BM_PackPrepare", "BM_PackReadFile");
 TAVRIN_RATIO("pack_entry_vs_pread", "BM_PackReadEntry", "BM_PackPread");
-TAVRIN_RATIO("pack_entry_vs_open_pread", "BM_PackReadEntry", "BM_PackOpenPread");
 
 }  // namespace
 }  // namespace tavrin::bench

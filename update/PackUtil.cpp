@@ -1,8 +1,6 @@
 #include "update/PackUtil.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "engine/log/log.h"
+#include "engine/storage/storage.h"
 
 namespace tavrin {
 namespace fs = std::filesystem;
@@ -26,26 +25,15 @@ constexpr std::int64_t kHeaderSize = 5;      // key byte + index length
 constexpr std::int64_t kEntryOverhead = 12;  // S, start, length
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-std::string systemError(int err) {
-    return std::strerror(err);
-}
-
-// Closes the descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
+// Storage failures surface as pack errors, so callers of PackUtil catch one type.
+template <class Call>
+auto orPackError(Call&& call) {
+    try {
+        return call();
+    } catch (const storage::StorageError& e) {
+        throw PackError(e.what());
     }
-    int get() const { return fd_; }
-    // Closes now, reporting the error that close gives (a deferred write error, say).
-    int close() { return ::close(std::exchange(fd_, -1)); }
-
-private:
-    int fd_;
-};
+}
 
 void xorBytes(std::uint8_t* bytes, std::size_t count, std::uint8_t key) {
     if (key == 0) return;
@@ -60,62 +48,15 @@ void xorBytes(std::uint8_t* bytes, std::size_t count, std::uint8_t key) {
     for (; i < count; ++i) bytes[i] ^= key;
 }
 
+std::span<std::uint8_t> asBytes(std::string& bytes) {
+    return {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
 std::int32_t readInt(std::span<const std::uint8_t> bytes, std::int64_t at) {
     const auto* p = bytes.data() + at;
     const std::uint32_t value = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
                                 std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
     return static_cast<std::int32_t>(value);
-}
-
-// The whole file, read with one descriptor; Bytes is std::string or std::vector<uint8_t>.
-template <class Bytes>
-Bytes readFile(const fs::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        throw PackError(fmt::format("cannot read {}: {}", path.string(), systemError(errno)));
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        throw PackError(fmt::format("cannot read {}: {}", path.string(), systemError(errno)));
-    if (S_ISDIR(info.st_mode))
-        throw PackError(fmt::format("cannot read {}: is a folder", path.string()));
-    Bytes bytes(static_cast<std::size_t>(info.st_size), 0);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0)
-            throw PackError(fmt::format("cannot read {}: {}", path.string(), systemError(errno)));
-        if (got == 0) break;  // the file shrank while we read it
-        done += static_cast<std::size_t>(got);
-    }
-    bytes.resize(done);
-    return bytes;
-}
-
-// Writes `bytes` to a temporary file beside `target`, flushes it to disk and renames it onto
-// `target`, so `target` is either absent, the old file or the complete new one.
-void writeFileAtomically(const fs::path& target, std::string_view bytes) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (folder / (target.filename().string() + ".XXXXXX")).string();
-    FileDescriptor fd(::mkstemp(temp.data()));
-    if (fd.get() < 0)
-        throw PackError(fmt::format("cannot write {}: {}", target.string(), systemError(errno)));
-    auto fail = [&](const char* what) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        throw PackError(fmt::format("cannot {} {}: {}", what, target.string(), systemError(err)));
-    };
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t put = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) fail("write");
-        done += static_cast<std::size_t>(put);
-    }
-    if (::fchmod(fd.get(), 0644) != 0 || ::fsync(fd.get()) != 0 || fd.close() != 0) fail("write");
-    if (::rename(temp.c_str(), target.c_str()) != 0) fail("replace");
-    // Make the rename itself durable.
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
 }
 
 struct FolderListing {
@@ -193,7 +134,7 @@ void PackUtil::pack(const std::vector<std::string>& folders, std::string root,
     }
     std::ostringstream out(std::ios::binary);
     write(scripts, out, headerKey, entryKeys);
-    writeFileAtomically(outPath, out.view());
+    orPackError([&] { storage::writeAtomic(outPath.string(), out.view()); });
 }
 
 void PackUtil::collect(const fs::path& folder, const std::string& root, ScriptMap& map) {
@@ -201,7 +142,7 @@ void PackUtil::collect(const fs::path& folder, const std::string& root, ScriptMa
     for (const fs::path& file : listing.files) {
         if (!isScript(file)) continue;
         const std::string name = entryName(file, root);
-        std::string text = readFile<std::string>(file);
+        std::string text = orPackError([&] { return storage::readAll(file.string()); });
         if (text.starts_with(kUtf8Bom)) text.erase(0, kUtf8Bom.size());
         if (map.contains(name))
             throw PackError(
@@ -305,10 +246,33 @@ void PackUtil::packFolder(const fs::path& folder, const std::string& root, std::
 
 // ---- reader ----
 
-std::vector<std::uint8_t> PackUtil::prepare(const fs::path& path) {
+namespace {
+
+// The pack file the loader reads entries from, kept open between reads: opening the file
+// costs more than reading a script. `prepare` drops it, so a replaced pack is opened anew.
+struct HeldPack {
+    std::string path;
+    int fd = -1;
+    void close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        path.clear();
+    }
+    ~HeldPack() { close(); }
+};
+
+HeldPack& heldPack() {
+    static HeldPack held;
+    return held;
+}
+
+}  // namespace
+
+std::string PackUtil::prepare(const fs::path& path) {
+    heldPack().close();
     dic.clear();
-    std::vector<std::uint8_t> bytes = readFile<std::vector<std::uint8_t>>(path);
-    dic = parseIndex(bytes);
+    std::string bytes = orPackError([&] { return storage::readAll(path.string()); });
+    dic = parseIndex(asBytes(bytes));
     return bytes;
 }
 
@@ -363,7 +327,8 @@ PackIndex PackUtil::parseIndex(std::span<std::uint8_t> bytes) {
 }
 
 void PackUtil::unpack(const fs::path& filepath, const fs::path& root) {
-    std::vector<std::uint8_t> bytes = prepare(filepath);
+    std::string file = prepare(filepath);
+    const std::span<std::uint8_t> bytes = asBytes(file);
     for (const auto& entry : dic) {
         if (!isSafeEntryName(entry.first))
             throw PackError(
@@ -408,26 +373,32 @@ std::string PackUtil::ReadEntry(const fs::path& packPath, const FileData& entry)
     if (entry.start < 0 || entry.length < 1)
         throw PackError(
             fmt::format("invalid pack entry (start {}, length {})", entry.start, entry.length));
-    FileDescriptor fd(::open(packPath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        throw PackError(fmt::format("cannot read {}: {}", packPath.string(), systemError(errno)));
-    std::uint8_t key = 0;
-    std::string text(static_cast<std::size_t>(entry.length - 1), '\0');
-    iovec parts[2] = {{&key, 1}, {text.data(), text.size()}};
-    ssize_t got;
-    do got = ::preadv(fd.get(), parts, 2, entry.start);
-    while (got < 0 && errno == EINTR);
-    if (got < 0)
-        throw PackError(fmt::format("cannot read {}: {}", packPath.string(), systemError(errno)));
-    if (got != entry.length)
-        throw PackError(
-            fmt::format("pack {} ends inside the entry at {}", packPath.string(), entry.start));
-    xorBytes(reinterpret_cast<std::uint8_t*>(text.data()), text.size(), key);
+    HeldPack& held = heldPack();
+    if (held.fd < 0 || held.path != packPath.string()) {
+        held.close();
+        held.fd = ::open(packPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (held.fd < 0)
+            throw PackError("cannot open " + packPath.string() + ": " + std::strerror(errno));
+        held.path = packPath.string();
+    }
+    std::string text(std::size_t(entry.length), '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n =
+            ::pread(held.fd, text.data() + got, text.size() - got, off_t(entry.start) + off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            throw PackError(fmt::format("cannot read {} bytes at {} of {}", entry.length,
+                                        entry.start, packPath.string()));
+        got += std::size_t(n);
+    }
+    dec(asBytes(text), 1, entry.length - 1, std::uint8_t(text[0]));
+    text.erase(0, 1);
     return text;
 }
 
 bool PackUtil::isSafeEntryName(std::string_view name) {
-    if (name.empty() || name.front() == '/') return false;
+    // An empty name, a leading "/" and "//" all show up as an empty segment below.
     if (name.size() >= 2 && name[1] == ':' &&
         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
         return false;

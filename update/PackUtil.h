@@ -170,19 +170,21 @@ public:
     // Reader.
     // Reads the pack at `path`, replaces `dic` with its index and returns the file's bytes
     // with header and index restored. A malformed pack throws and leaves `dic` empty.
-    static std::vector<std::uint8_t> prepare(const std::filesystem::path& path);
+    static std::string prepare(const std::filesystem::path& path);
     // Restores header and index of a whole pack file in place and returns its index;
     // throws PackError when any field does not fit the file.
     static PackIndex parseIndex(std::span<std::uint8_t> bytes);
     // Writes every script of the pack under `root`; refuses the whole pack, before writing
     // anything, when an entry name is not a plain relative path.
     static void unpack(const std::filesystem::path& filepath, const std::filesystem::path& root);
+    // The entry of that name in `dic`; throws PackError when there is none.
     static FileData GetData(const std::string& filename);
     static bool ContainFile(const std::string& filename);
     // XORs `len` bytes of `bytes` from `from` with `pwd`; nothing when `len` <= 0.
     static void dec(std::span<std::uint8_t> bytes, std::int64_t from, std::int64_t len,
                     std::uint8_t pwd);
-    // One script's text, read from the pack file with a single positioned read.
+    // One script's text, read from the pack file with a single positioned read. The file
+    // stays open for the next read; the next `prepare` closes it.
     static std::string ReadEntry(const std::filesystem::path& packPath, const FileData& entry);
 
     // Whether `name` is a plain relative path: not empty, no leading "/", no drive letter,

@@ -102,6 +102,8 @@ void append(const std::string& path, std::string_view bytes) {
 }
 
 std::string readAll(const std::string& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw StorageError("cannot read " + path + ": a folder");
     std::ifstream in(path, std::ios::binary);
     if (!in) fail("cannot open", path);
     std::string out;

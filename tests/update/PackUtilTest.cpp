@@ -104,8 +104,7 @@ TEST_F(PackUtilTest, NoScriptsGiveHeaderOnly) {
     pack({"Lua"}, 0x5A);
     EXPECT_EQ(packedBytes(), (Bytes{0x5A, 0x5A, 0x5A, 0x5A, 0x5A}));
 
-    const Bytes restored = PackUtil::prepare(out());
-    EXPECT_EQ(restored, (Bytes{0x5A, 0, 0, 0, 0}));
+    EXPECT_EQ(PackUtil::prepare(out()), std::string("\x5A\0\0\0\0", 5));
     EXPECT_TRUE(PackUtil::dic.empty());
 }
 

@@ -29,4 +29,7 @@ int unpackScripts(const std::string& pack, const std::string& outDir);
 int listPack(const std::string& pack);
 int printMd5(const std::string& file);
 
+// Serves a published content folder on 127.0.0.1 until interrupted.
+int serveContent(const std::string& folder, int port);
+
 }  // namespace tavrin::cli

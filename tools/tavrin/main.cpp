@@ -38,6 +38,15 @@ int main(int argc, char** argv) {
     auto* md5 = app.add_subcommand("md5", "Print a file's MD5 digest");
     md5->add_option("file", md5File, "File")->required();
 
+    std::string serveFolder;
+    int servePort = 8080;
+    auto* serve = app.add_subcommand("serve", "Serve a published content folder on 127.0.0.1");
+    serve->add_option("folder", serveFolder, "Published folder")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    serve->add_option("--port", servePort, "Port (0 picks a free one)")
+        ->check(CLI::Range(0, 65535));
+
     CLI11_PARSE(app, argc, argv);
 
     try {
@@ -47,6 +56,7 @@ int main(int argc, char** argv) {
         if (app.got_subcommand(unpack)) return tavrin::cli::unpackScripts(packFile, outDir);
         if (app.got_subcommand(ls)) return tavrin::cli::listPack(packFile);
         if (app.got_subcommand(md5)) return tavrin::cli::printMd5(md5File);
+        if (app.got_subcommand(serve)) return tavrin::cli::serveContent(serveFolder, servePort);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tavrin: %s\n", e.what());
         return 1;

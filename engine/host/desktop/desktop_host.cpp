@@ -36,8 +36,8 @@ DesktopHost::DesktopHost(DesktopHostOptions options) : options_(std::move(option
             return HostValue();
         });
     }
-    for (const auto& [name, result] : options_.rewardVideos) {
-        addMethod(name, 2, [this, name, result](auto args) {
+    for (const auto& video : options_.rewardVideos) {
+        addMethod(video.first, 2, [this, name = video.first, result = video.second](auto args) {
             print("[host] " + name + " reward video " + args[0] + " " + args[1]);
             post({options_.appObject, "rewardVideoAdResult", result});
             return HostValue();
