@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/base/text.h"
 #include "engine/log/log.h"
 #include "engine/storage/storage.h"
 
@@ -23,7 +24,6 @@ namespace {
 
 constexpr std::int64_t kHeaderSize = 5;      // key byte + index length
 constexpr std::int64_t kEntryOverhead = 12;  // S, start, length
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // Storage failures surface as pack errors, so callers of PackUtil catch one type.
 template <class Call>
@@ -143,7 +143,7 @@ void PackUtil::collect(const fs::path& folder, const std::string& root, ScriptMa
         if (!isScript(file)) continue;
         const std::string name = entryName(file, root);
         std::string text = orPackError([&] { return storage::readAll(file.string()); });
-        if (text.starts_with(kUtf8Bom)) text.erase(0, kUtf8Bom.size());
+        if (text.starts_with(text::kUtf8Bom)) text.erase(0, text::kUtf8Bom.size());
         if (map.contains(name))
             throw PackError(
                 fmt::format("two scripts have the name {} (second: {})", name, file.string()));
