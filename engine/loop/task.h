@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "engine/scene/component.h"
@@ -25,64 +26,6 @@ namespace tavrin {
 
 class TaskScheduler;
 struct TaskEntry;
-
-class Task {
-public:
-    struct promise_type {
-        std::coroutine_handle<> continuation;
-        std::exception_ptr error;
-        bool done = false;
-
-        Task get_return_object() { return Task(Handle::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        struct FinalAwaiter {
-            bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
-                h.promise().done = true;
-                if (auto c = h.promise().continuation) return c;
-                return std::noop_coroutine();
-            }
-            void await_resume() noexcept {}
-        };
-        FinalAwaiter final_suspend() noexcept { return {}; }
-        void return_void() {}
-        void unhandled_exception() { error = std::current_exception(); }
-    };
-    using Handle = std::coroutine_handle<promise_type>;
-
-    Task() = default;
-    Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
-    Task& operator=(Task&& other) noexcept {
-        if (this != &other) {
-            reset();
-            handle_ = std::exchange(other.handle_, {});
-        }
-        return *this;
-    }
-    ~Task() { reset(); }
-
-    bool valid() const { return static_cast<bool>(handle_); }
-    bool isDone() const { return !handle_ || handle_.promise().done; }
-
-    // Awaiting a task runs it inside the awaiting one.
-    bool await_ready() const { return isDone(); }
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiting) {
-        handle_.promise().continuation = awaiting;
-        return handle_;
-    }
-    void await_resume() const {
-        if (handle_ && handle_.promise().error) std::rethrow_exception(handle_.promise().error);
-    }
-
-private:
-    friend class TaskScheduler;
-    explicit Task(Handle h) : handle_(h) {}
-    void reset() {
-        if (handle_) handle_.destroy();
-        handle_ = {};
-    }
-    Handle handle_;
-};
 
 // What a suspended task waits for before the scheduler resumes it.
 struct TaskWait {
@@ -124,6 +67,13 @@ concept Pollable = requires(const Op& op) {
 };
 
 // co_await on a shared operation (HTTP request, content load): waits until it is done.
+template <class T>
+struct IsSharedPollable : std::false_type {};
+template <Pollable Op>
+struct IsSharedPollable<std::shared_ptr<Op>> : std::true_type {};
+template <class T>
+concept SharedPollable = IsSharedPollable<T>::value;
+
 template <Pollable Op>
 struct UntilAwaiter {
     std::shared_ptr<Op> op;
@@ -135,13 +85,78 @@ struct UntilAwaiter {
     void await_resume() const noexcept {}
 };
 template <Pollable Op>
-UntilAwaiter<Op> operator co_await(std::shared_ptr<Op> op) {
-    return {std::move(op)};
-}
-template <Pollable Op>
 UntilAwaiter<Op> until(std::shared_ptr<Op> op) {
     return {std::move(op)};
 }
+class Task {
+public:
+    struct promise_type {
+        std::coroutine_handle<> continuation;
+        std::exception_ptr error;
+        bool done = false;
+
+        Task get_return_object() { return Task(Handle::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        struct FinalAwaiter {
+            bool await_ready() noexcept { return false; }
+            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+                h.promise().done = true;
+                if (auto c = h.promise().continuation) return c;
+                return std::noop_coroutine();
+            }
+            void await_resume() noexcept {}
+        };
+        FinalAwaiter final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { error = std::current_exception(); }
+        // `co_await op` on a shared operation waits until it is done (found from any
+        // namespace, unlike a free operator co_await).
+        template <Pollable Op>
+        UntilAwaiter<Op> await_transform(std::shared_ptr<Op> op) {
+            return {std::move(op)};
+        }
+        template <class A>
+            requires(!SharedPollable<std::remove_cvref_t<A>>)
+        A&& await_transform(A&& awaitable) {
+            return std::forward<A>(awaitable);
+        }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Task() = default;
+    Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    Task& operator=(Task&& other) noexcept {
+        if (this != &other) {
+            reset();
+            handle_ = std::exchange(other.handle_, {});
+        }
+        return *this;
+    }
+    ~Task() { reset(); }
+
+    bool valid() const { return static_cast<bool>(handle_); }
+    bool isDone() const { return !handle_ || handle_.promise().done; }
+
+    // Awaiting a task runs it inside the awaiting one.
+    bool await_ready() const { return isDone(); }
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiting) {
+        handle_.promise().continuation = awaiting;
+        return handle_;
+    }
+    void await_resume() const {
+        if (handle_ && handle_.promise().error) std::rethrow_exception(handle_.promise().error);
+    }
+
+private:
+    friend class TaskScheduler;
+    explicit Task(Handle h) : handle_(h) {}
+    void reset() {
+        if (handle_) handle_.destroy();
+        handle_ = {};
+    }
+    Handle handle_;
+};
+
 // Waits until a condition holds, checked once per frame in the task phase.
 struct PredicateAwaiter {
     std::function<bool()> condition;

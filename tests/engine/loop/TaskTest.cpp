@@ -164,3 +164,27 @@ TEST(FrameTask, StartingOnAnInactiveOwnerIsAnError) {
     EXPECT_THROW(startTask(owner, frames(seen, 1)), std::logic_error);
     EXPECT_TRUE(seen.empty());
 }
+
+namespace elsewhere {
+struct Download {
+    bool done = false;
+    bool isDone() const { return done; }
+};
+}  // namespace elsewhere
+
+TEST(FrameTask, AwaitsSharedOperationsOfAnyNamespace) {
+    test::Harness h;
+    auto& owner = h.world().createObject().addComponent<Owner>();
+    auto download = std::make_shared<elsewhere::Download>();
+    bool resumed = false;
+    auto task = [&]() -> Task {
+        co_await download;  // an lvalue shared operation from another namespace
+        resumed = true;
+    };
+    startTask(owner, task());
+    h.step(2);
+    EXPECT_FALSE(resumed);
+    download->done = true;
+    h.step();
+    EXPECT_TRUE(resumed);
+}
