@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -9,7 +10,9 @@
 
 #include <fmt/format.h>
 
+#include "engine/content/content.h"
 #include "engine/host/host.h"
+#include "engine/render/render.h"
 
 namespace tavrin {
 
@@ -48,6 +51,21 @@ std::string Utils::ToChar(host::HostBridge* obj, const std::string& name) {
     } catch (const std::exception&) {
         return "";
     }
+}
+
+std::vector<std::shared_ptr<Sprite>> Utils::CollectSprites(const content::TemplateAsset& asset) {
+    std::vector<std::shared_ptr<Sprite>> sprites;
+    for (const content::SpriteUse& use : asset.sprites) {
+        const bool shown = use.componentType == "Image" || use.componentType == "SpriteRenderer";
+        if (shown && use.sprite &&
+            std::find(sprites.begin(), sprites.end(), use.sprite) == sprites.end())
+            sprites.push_back(use.sprite);
+    }
+    return sprites;
+}
+
+void Utils::UnloadSprites(const std::vector<std::shared_ptr<Sprite>>& sprites) {
+    for (const auto& sprite : sprites) sprite->unload();
 }
 
 }  // namespace tavrin

@@ -1,13 +1,19 @@
 #pragma once
 // Small class-level utilities of the app and the publishing tools.
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace tavrin {
 
 namespace host {
 class HostBridge;
 }
+namespace content {
+struct TemplateAsset;
+}
+struct Sprite;
 
 class Utils {
 public:
@@ -17,6 +23,12 @@ public:
     // Calls the no-argument host method `name` on `obj` and returns its text; the empty string
     // when there is no object or the call fails for any reason.
     static std::string ToChar(host::HostBridge* obj, const std::string& name);
+
+    // Every sprite that an Image or SpriteRenderer of the template or of any descendant
+    // (inactive ones included) shows, each once.
+    static std::vector<std::shared_ptr<Sprite>> CollectSprites(const content::TemplateAsset& asset);
+    // Drops each sprite's texture from memory.
+    static void UnloadSprites(const std::vector<std::shared_ptr<Sprite>>& sprites);
 };
 
 }  // namespace tavrin

@@ -1,0 +1,36 @@
+#pragma once
+// Asset formats shared by publishing and loading: sprite references inside templates and
+// scenes, and atlas descriptors.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace tavrin {
+class SpriteAtlas;
+}
+
+namespace tavrin::content {
+
+struct SpriteReference {
+    std::string componentType;
+    std::string atlas;
+    std::string sprite;
+};
+
+// Every {"atlas": .., "sprite": ..} value in the component fields of a template (one object)
+// or of a scene ({"objects": [...]}), in file order.
+std::vector<SpriteReference> findSpriteReferences(const nlohmann::json& data, bool scene);
+
+// Builds an atlas from its descriptor (atlas.json, see content.h) and the texture files it
+// names, which `textureFile` supplies by file name (none when missing). Throws
+// std::runtime_error naming what is wrong.
+using TextureSource = std::function<std::optional<std::string>(const std::string& file)>;
+std::shared_ptr<SpriteAtlas> readAtlas(const std::string& address, std::string_view descriptor,
+                                       const TextureSource& textureFile);
+
+}  // namespace tavrin::content

@@ -1,0 +1,271 @@
+#pragma once
+// The addressable-content system: templates, scenes, sprite atlases and audio clips listed by
+// address in content catalogs and stored in bundles, loaded through handles.
+//
+// Where content lives:
+//   - the app's own folder holds the catalogs it ships with ("catalog_<id>.json") and any
+//     bundles shipped with it; those are read in place;
+//   - the remote folder (a URL) holds the published catalogs, their hash files
+//     ("catalog_<id>.hash") and the bundles;
+//   - the cache in the persistent data folder ("content-cache/") holds downloaded catalogs
+//     ("catalogs/") and bundles ("bundles/<name>/<hash>.bundle").
+// Every bundle is checked against the SHA-256 hash its catalog lists before it is used; a
+// download is stored under its final name only once it passed that check.
+//
+// Every operation is asynchronous and advanced by update(), once per frame (see attach);
+// waitForCompletion() finishes one at once, blocking. Nothing here uses threads.
+//
+// Publishing builds catalogs and bundles from a project's assets folder:
+//   <assets>/<group>/templates/**/<name>.json    template, address "<path>/<name>"
+//   <assets>/<group>/scenes/**/<name>.json       scene, address "<path>/<name>"
+//   <assets>/<group>/atlases/**/<name>/atlas.json + the PNG files it names
+//                                                 sprite atlas, address "<path>/<name>"
+//   <assets>/<group>/audio/**/<name>.wav          audio clip, address "<path>/<name>"
+// Paths are relative to the kind's folder, so "scenes/Main.lumo.json" has the address
+// "Main.lumo". Each group becomes one bundle named after its folder. atlas.json lists the
+// sprites: {"sprites": [{"name": "button", "texture": "page0.png", "rect": [x, y, w, h],
+// "pivot": [0.5, 0.5], "pixelsPerUnit": 100}]} (rect defaults to the whole texture, pivot
+// to the centre, pixelsPerUnit to 100). Sprite fields in templates and scenes name
+// {"atlas": address, "sprite": name} (see engine/render/render.h); the atlas becomes a
+// dependency of the template or scene.
+#include <concepts>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/loop/task.h"
+
+namespace tavrin {
+class Loop;
+class Scene;
+struct Sprite;
+class SpriteAtlas;
+namespace audio {
+class AudioClip;
+}
+namespace net {
+class HttpClient;
+}
+}  // namespace tavrin
+
+namespace tavrin::content {
+
+enum class Status { None, Succeeded, Failed };
+enum class AssetType { Template, Scene, Atlas, Audio };
+
+namespace detail {
+class Core;
+}
+
+// One asynchronous operation, shared by its starter and the content system.
+class Operation {
+public:
+    virtual ~Operation();
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+    bool isDone() const { return status_ != Status::None; }
+    // None while under way.
+    Status status() const { return status_; }
+    // 0 to 1, never decreasing.
+    float percentComplete() const { return percent_; }
+    // Why it failed; empty otherwise.
+    const std::string& error() const { return error_; }
+    // False once released (see ContentSystem::release).
+    bool isValid() const { return valid_; }
+    // Blocks until the operation is done, advancing it and polling the HTTP client. Returns
+    // at once for a scene activation that is still held back.
+    void waitForCompletion();
+
+protected:
+    explicit Operation(std::weak_ptr<detail::Core> core) : core_(std::move(core)) {}
+    void succeed(float percent = 1.0f);
+    void fail(std::string error);
+    void setPercent(float percent);
+    // Does what can be done now; true when anything changed.
+    virtual bool advance() = 0;
+    // What waitForCompletion does each round.
+    virtual bool advanceWhileWaited() { return advance(); }
+    virtual bool heldByCaller() const { return false; }
+    virtual void onRelease() {}
+
+    std::weak_ptr<detail::Core> core_;
+
+private:
+    friend class detail::Core;
+    Status status_ = Status::None;
+    float percent_ = 0;
+    std::string error_;
+    bool valid_ = true;
+};
+
+// An operation with a result, which reads as empty until it succeeded and after release.
+template <class T>
+class AsyncOperation : public Operation {
+public:
+    T result() const { return isValid() && status() == Status::Succeeded ? result_ : T{}; }
+
+protected:
+    using Operation::Operation;
+    T result_{};
+};
+
+// Frame tasks wait for an operation with `co_await op`, from any namespace (this overload is
+// found through the operation's own namespace).
+template <Pollable Op>
+requires std::derived_from<Op, Operation> UntilAwaiter<Op>
+operator co_await(std::shared_ptr<Op> op) {
+    return {std::move(op)};
+}
+
+// One loaded catalog: its id and the addresses it lists.
+struct ResourceLocator {
+    std::string id;
+    std::vector<std::string> keys;
+};
+
+struct SpriteUse {
+    std::string componentType;  // the component whose field names the sprite
+    std::shared_ptr<Sprite> sprite;
+};
+
+struct TemplateAsset {
+    std::string address;
+    // One object (see engine/scene/serialization.h), for World::instantiate.
+    std::shared_ptr<const nlohmann::json> data;
+    // Every sprite that a component of the template or its descendants names.
+    std::vector<SpriteUse> sprites;
+};
+
+// The activation of a loaded scene: it replaces every loaded scene (but the survivors) once
+// allowed, in the next update. Progress stays at 0.9 while held back and is 1 when done.
+class SceneActivation : public AsyncOperation<Scene*> {
+public:
+    void setAllowSceneActivation(bool allow) { allow_ = allow; }
+    bool allowSceneActivation() const { return allow_; }
+
+protected:
+    using AsyncOperation::AsyncOperation;
+    bool heldByCaller() const override { return !allow_; }
+    bool allow_ = false;
+};
+
+// A scene whose data is loaded, ready to be activated.
+class SceneInstance {
+public:
+    virtual ~SceneInstance() = default;
+    const std::string& address() const { return address_; }
+    const std::string& name() const { return name_; }
+    // Starts the activation, held back until allowed; later calls return the same one.
+    virtual std::shared_ptr<SceneActivation> activate() = 0;
+
+protected:
+    std::string address_, name_;
+};
+
+using TemplateLoad = AsyncOperation<std::shared_ptr<const TemplateAsset>>;
+using AtlasLoad = AsyncOperation<std::shared_ptr<SpriteAtlas>>;
+using AudioLoad = AsyncOperation<std::shared_ptr<audio::AudioClip>>;
+using SceneLoad = AsyncOperation<std::shared_ptr<SceneInstance>>;
+using LocatorsOperation = AsyncOperation<std::vector<ResourceLocator>>;
+// Ids of the catalogs whose published hash differs from the loaded one; none when the
+// check failed.
+using CatalogCheck = AsyncOperation<std::optional<std::vector<std::string>>>;
+
+struct Settings {
+    // Content shipped with the app: catalogs and bundles, read in place.
+    std::filesystem::path appFolder;
+    // URL of the remote content folder, read at each initialize (so it may follow settings
+    // chosen at start); none or empty for no remote content.
+    std::function<std::string()> remoteUrl;
+    // The catalogs to load; empty loads every catalog in appFolder. A listed catalog that
+    // neither the cache nor the app holds starts empty, so the first update fetches it.
+    std::vector<std::string> catalogIds;
+    // Downloaded content; empty for storage::dataRoot() + "/content-cache" at initialize.
+    std::filesystem::path cacheFolder;
+};
+
+class ContentSystem {
+public:
+    ContentSystem(Settings settings, net::HttpClient& http);
+    ~ContentSystem();
+    ContentSystem(const ContentSystem&) = delete;
+    ContentSystem& operator=(const ContentSystem&) = delete;
+
+    // The most recently constructed live content system.
+    static ContentSystem& current();
+    static ContentSystem* currentOrNull();
+
+    // Advances every operation in flight and carries out allowed scene activations.
+    void update();
+    // Runs update() in the loop's input phase for as long as this system lives; attach it
+    // after the HTTP client's polling so each frame sees that frame's transfers.
+    void attach(Loop& loop);
+
+    // Forgets the loaded catalogs; loaded assets stay loaded.
+    void clearResourceLocators();
+    std::vector<ResourceLocator> resourceLocators() const;
+    // Loads the catalogs: the cached copy of each (from an earlier update) if it is sound,
+    // else the app's own. Result: the loaded locators.
+    std::shared_ptr<LocatorsOperation> initialize();
+    std::shared_ptr<CatalogCheck> checkForCatalogUpdates();
+    // Downloads the published catalogs, checks them against their hash files, caches them
+    // and puts them in place of the loaded ones. Result: the updated locators.
+    std::shared_ptr<LocatorsOperation> updateCatalogs(std::vector<std::string> ids);
+    // Makes the bundles that the assets under `keys` need (the union over all keys)
+    // available locally, downloading what the app and the cache lack. Progress counts
+    // bytes to download.
+    std::shared_ptr<Operation> downloadDependencies(std::vector<std::string> keys);
+
+    std::shared_ptr<TemplateLoad> loadTemplate(std::string_view address);
+    std::shared_ptr<AtlasLoad> loadAtlas(std::string_view address);
+    std::shared_ptr<AudioLoad> loadAudioClip(std::string_view address);
+    // Single mode: the scene replaces every loaded scene when activated, and the handles of
+    // the scenes it replaces are released. With activateOnLoad the load is done once the
+    // scene is active; otherwise it is done with the data loaded, at 0.9, and the result's
+    // activate() does the rest.
+    std::shared_ptr<SceneLoad> loadScene(std::string_view address, bool activateOnLoad = true);
+
+    // Releases a handle: it becomes invalid, and an asset that no handle holds any more is
+    // freed by the next unloadUnusedAssets. Releasing twice does nothing.
+    void release(const std::shared_ptr<Operation>& handle);
+    // Frees every loaded asset that no handle holds. Returns how many were freed.
+    std::size_t unloadUnusedAssets();
+
+private:
+    std::shared_ptr<detail::Core> core_;
+    ContentSystem* previous_ = nullptr;
+};
+
+class PublishError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct PublishOptions {
+    std::string catalogId = "main";
+};
+
+struct PublishSummary {
+    std::filesystem::path catalog;
+    std::vector<std::string> bundleFiles;
+    std::size_t assetCount = 0;
+};
+
+// Builds the catalog, its hash file and the bundles of an assets folder (layout at the top)
+// into `outputFolder`. Every file is checked first (JSON parses, images decode, WAV headers
+// are sound, named sprites exist); on an error nothing of the catalog is written and
+// PublishError says which file is at fault. Unchanged content gives identical files.
+PublishSummary publishContent(const std::filesystem::path& assetsFolder,
+                              const std::filesystem::path& outputFolder,
+                              const PublishOptions& options = {});
+
+}  // namespace tavrin::content

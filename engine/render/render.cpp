@@ -1,0 +1,132 @@
+#include "engine/render/render.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/log/log.h"
+
+namespace tavrin {
+
+namespace {
+
+int encodedLength(const std::string& encoded) {
+    if (encoded.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw RenderError("image is too large");
+    return static_cast<int>(encoded.size());
+}
+
+const stbi_uc* encodedData(const std::string& encoded) {
+    return reinterpret_cast<const stbi_uc*>(encoded.data());
+}
+
+std::string failureReason() {
+    const char* reason = stbi_failure_reason();
+    return reason ? reason : "unknown format";
+}
+
+// Live atlases in creation order, for resolving sprite references in files.
+std::vector<const SpriteAtlas*>& liveAtlases() {
+    static std::vector<const SpriteAtlas*> atlases;
+    return atlases;
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> Texture::fromEncoded(std::string name, std::string encoded) {
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(encodedData(encoded), encodedLength(encoded), &width, &height,
+                               &channels) ||
+        width <= 0 || height <= 0)
+        throw RenderError("texture " + name + " is not an image: " + failureReason());
+    std::shared_ptr<Texture> texture(new Texture());
+    texture->name_ = std::move(name);
+    texture->encoded_ = std::move(encoded);
+    texture->width_ = width;
+    texture->height_ = height;
+    return texture;
+}
+
+const std::vector<std::uint8_t>& Texture::pixels() {
+    if (!pixels_.empty()) return pixels_;
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* decoded = stbi_load_from_memory(encodedData(encoded_), encodedLength(encoded_), &width,
+                                             &height, &channels, 4);
+    if (!decoded) throw RenderError("texture " + name_ + " does not decode: " + failureReason());
+    if (width != width_ || height != height_) {
+        stbi_image_free(decoded);
+        throw RenderError("texture " + name_ + " decodes to another size than its header");
+    }
+    pixels_.assign(decoded, decoded + static_cast<std::size_t>(width) * height * 4);
+    stbi_image_free(decoded);
+    return pixels_;
+}
+
+void Texture::unload() {
+    std::vector<std::uint8_t>().swap(pixels_);
+}
+
+std::shared_ptr<SpriteAtlas> SpriteAtlas::create(std::string address,
+                                                 std::vector<std::shared_ptr<Sprite>> sprites) {
+    std::shared_ptr<SpriteAtlas> atlas(new SpriteAtlas());
+    atlas->address_ = std::move(address);
+    atlas->sprites_ = std::move(sprites);
+    liveAtlases().push_back(atlas.get());
+    return atlas;
+}
+
+SpriteAtlas::~SpriteAtlas() {
+    std::erase(liveAtlases(), this);
+}
+
+std::shared_ptr<Sprite> SpriteAtlas::getSprite(std::string_view name) const {
+    for (const auto& sprite : sprites_)
+        if (sprite->name == name) return sprite;
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<Texture>> SpriteAtlas::textures() const {
+    std::vector<std::shared_ptr<Texture>> out;
+    for (const auto& sprite : sprites_)
+        if (sprite->texture && std::find(out.begin(), out.end(), sprite->texture) == out.end())
+            out.push_back(sprite->texture);
+    return out;
+}
+
+std::shared_ptr<Sprite> SpriteAtlas::findSprite(std::string_view atlas, std::string_view sprite) {
+    const auto& atlases = liveAtlases();
+    for (auto it = atlases.rbegin(); it != atlases.rend(); ++it)
+        if ((*it)->address() == atlas) return (*it)->getSprite(sprite);
+    return nullptr;
+}
+
+std::shared_ptr<Sprite> FieldCodec<std::shared_ptr<Sprite>>::read(const nlohmann::json& j,
+                                                                  const ReferenceMap&) {
+    if (j.is_null()) return nullptr;
+    const auto atlas = j.find("atlas");
+    const auto name = j.find("sprite");
+    if (!j.is_object() || atlas == j.end() || name == j.end() || !atlas->is_string() ||
+        !name->is_string())
+        throw SceneError("a sprite is {\"atlas\": address, \"sprite\": name}, got " + j.dump());
+    auto sprite = SpriteAtlas::findSprite(atlas->get<std::string>(), name->get<std::string>());
+    if (!sprite)
+        log::message(log::Kind::Warning, "sprite " + name->get<std::string>() + " of atlas " +
+                                             atlas->get<std::string>() + " is not loaded");
+    return sprite;
+}
+
+nlohmann::json FieldCodec<std::shared_ptr<Sprite>>::write(const std::shared_ptr<Sprite>& sprite,
+                                                          const ReferenceMap&) {
+    if (!sprite || sprite->atlas.empty()) return nullptr;
+    return {{"atlas", sprite->atlas}, {"sprite", sprite->name}};
+}
+
+void registerRenderTypes(ComponentRegistry& registry) {
+    registry.add<SpriteRenderer>("SpriteRenderer")
+        .field("sprite", &SpriteRenderer::sprite)
+        .field("color", &SpriteRenderer::color);
+    registry.add<Image>("Image").field("sprite", &Image::sprite).field("color", &Image::color);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,70 @@
+#pragma once
+// The Lua host: owns the process's one Lua VM, loads modules from the stored script pack,
+// runs the start-up modules "Preload" and "index", and hands the scripts every frame tick,
+// fixed-step tick, event of the native bus and scene start through the script globals `tick`,
+// `fixed`, `EventManager` and `loadScene`, which it fetches once, at `Init`.
+//
+// A Lua error in a script entry point reaches the native caller as a TracedError carrying
+// the Lua traceback (the loop's containment reports it as one Exception); the next frame,
+// step or event calls the script again.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/GameEvent.h"
+#include "core/Listener.h"
+#include "engine/scene/component.h"
+#include "engine/script/patch.h"
+#include "engine/script/vm.h"
+#include "lua/IEvent.h"
+
+class LuaManager : public tavrin::Component {
+public:
+    // Creates the VM, publishes the script API and adds the pack loader to `require`.
+    LuaManager();
+    ~LuaManager() override;
+
+    // Logs "加载Preload.Lua" and runs "require('Preload')".
+    void Preload();
+    // Logs "Lua Manager init", publishes the managers in package.loaded, runs
+    // "require('index')" and fetches the script entry points.
+    void Init();
+    // The source of a module from the stored pack: the first prefix of `luaPath` whose
+    // prefix + name (dots as "/") + ".lua" is in the pack; none when no prefix has it.
+    std::optional<std::string> CustomLoader(std::string& filepath);
+    // The module's source text; a module that is not in the pack is an error.
+    std::string LoadString(const std::string& filepath);
+    void onEvent(GameEvent evt, const EventPayload& param);
+    void loadLuaScene(const std::string& sceneName);
+    void GC();
+
+    // Per frame: VM housekeeping, then tick(dt). Per fixed step: fixed(dt).
+    void update() override;
+    void fixedUpdate() override;
+    void onDestroy() override;
+
+    // Combined in front of every prefix when the component is created (set to "" then).
+    static inline std::string rootPath;
+
+    std::unique_ptr<tavrin::script::Vm> luaEnv;
+    std::vector<std::string> luaPath;
+    std::function<void(float)> tickFunc;
+    std::function<void(float)> fixedFunc;
+    std::function<void(const std::string&)> loadSceneFunc;
+    std::unique_ptr<IEvent> luaEventMgr;
+
+private:
+    static inline tavrin::script::PatchSlot kCtor{"LuaManager", ".ctor"};
+    static inline tavrin::script::PatchSlot kPreload{"LuaManager", "Preload"};
+    static inline tavrin::script::PatchSlot kInit{"LuaManager", "Init"};
+    static inline tavrin::script::PatchSlot kCustomLoader{"LuaManager", "CustomLoader"};
+    static inline tavrin::script::PatchSlot kLoadString{"LuaManager", "LoadString"};
+    static inline tavrin::script::PatchSlot kUpdate{"LuaManager", "Update"};
+    static inline tavrin::script::PatchSlot kFixedUpdate{"LuaManager", "FixedUpdate"};
+    static inline tavrin::script::PatchSlot kOnEvent{"LuaManager", "onEvent"};
+    static inline tavrin::script::PatchSlot kLoadLuaScene{"LuaManager", "loadLuaScene"};
+    static inline tavrin::script::PatchSlot kGC{"LuaManager", "GC"};
+    static inline tavrin::script::PatchSlot kOnDestroy{"LuaManager", "OnDestroy"};
+};

@@ -1,0 +1,14 @@
+#pragma once
+// The update pipeline's local layout inside the persistent data folder.
+#include <string>
+
+struct UpdatePaths {
+    // "oxbin/Metadata": the folder of the stored script pack. Created when missing.
+    static std::string root();
+    // "game.dat" in root: a byte-for-byte copy of the last downloaded script pack.
+    static std::string storedPack();
+    // "game.meta" in root: the MD5 text of that pack.
+    static std::string storedMeta();
+    // "Configs/" (with its separator): the scripts' own folder. Created when missing.
+    static std::string DataRoot();
+};
