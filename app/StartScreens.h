@@ -16,6 +16,8 @@ public:
 class UpdatePrompt {
 public:
     virtual ~UpdatePrompt() = default;
+    // Shows the prompt: a newer app version is published.
+    virtual void show() = 0;
     virtual void UpdateDownload(int downloaded, int total) = 0;
     virtual void Retry() = 0;
 };

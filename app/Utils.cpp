@@ -1,5 +1,11 @@
 #include "app/Utils.h"
 
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <stdexcept>
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -66,6 +72,39 @@ std::vector<std::shared_ptr<Sprite>> Utils::CollectSprites(const content::Templa
 
 void Utils::UnloadSprites(const std::vector<std::shared_ptr<Sprite>>& sprites) {
     for (const auto& sprite : sprites) sprite->unload();
+}
+
+}  // namespace tavrin
+
+namespace tavrin {
+
+std::optional<int> Utils::tryVersionToInt(const std::string& version) {
+    long long total = 0;
+    std::size_t from = 0;
+    for (int piece = 0; piece < 3; ++piece) {
+        if (from > version.size()) return std::nullopt;
+        const std::size_t dot = version.find('.', from);
+        std::string_view part(version.data() + from,
+                              (dot == std::string::npos ? version.size() : dot) - from);
+        while (!part.empty() && std::isspace(static_cast<unsigned char>(part.front())))
+            part.remove_prefix(1);
+        while (!part.empty() && std::isspace(static_cast<unsigned char>(part.back())))
+            part.remove_suffix(1);
+        int value = 0;
+        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (part.empty() || ec != std::errc() || end != part.data() + part.size() || value < 0)
+            return std::nullopt;
+        total = total * 100 + value;
+        if (dot == std::string::npos && piece < 2) return std::nullopt;
+        from = dot == std::string::npos ? version.size() + 1 : dot + 1;
+    }
+    if (total > INT32_MAX) return std::nullopt;
+    return static_cast<int>(total);
+}
+
+int Utils::versionToInt(const std::string& version) {
+    if (auto value = tryVersionToInt(version)) return *value;
+    throw std::invalid_argument("not a version of three numbers: \"" + version + "\"");
 }
 
 }  // namespace tavrin

@@ -2,6 +2,7 @@
 // Small class-level utilities of the app and the publishing tools.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ public:
     // Calls the no-argument host method `name` on `obj` and returns its text; the empty string
     // when there is no object or the call fails for any reason.
     static std::string ToChar(host::HostBridge* obj, const std::string& name);
+
+    // "a.b.c" as a * 10000 + b * 100 + c: the first three pieces parsed as decimal integers,
+    // white space around each allowed, further pieces ignored. Throws std::invalid_argument
+    // for fewer than three pieces or a piece that is not a decimal number.
+    static int versionToInt(const std::string& version);
+    // The same, with none instead of the error.
+    static std::optional<int> tryVersionToInt(const std::string& version);
 
     // Every sprite that an Image or SpriteRenderer of the template or of any descendant
     // (inactive ones included) shows, each once.

@@ -119,7 +119,7 @@ void AudioSource::stop() {
 }
 
 void AudioSource::update() {
-    if (!playing_) return;
+    if (!playing_ || world().time().frameCount == startFrame_) return;
     if (!clip) return stop();
     position_ += world().time().unscaledDeltaTime;
     const double length = clip->length();

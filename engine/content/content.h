@@ -28,7 +28,6 @@
 // to the centre, pixelsPerUnit to 100). Sprite fields in templates and scenes name
 // {"atlas": address, "sprite": name} (see engine/render/render.h); the atlas becomes a
 // dependency of the template or scene.
-#include <concepts>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -40,8 +39,6 @@
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
-
-#include "engine/loop/task.h"
 
 namespace tavrin {
 class Loop;
@@ -117,14 +114,6 @@ protected:
     using Operation::Operation;
     T result_{};
 };
-
-// Frame tasks wait for an operation with `co_await op`, from any namespace (this overload is
-// found through the operation's own namespace).
-template <Pollable Op>
-requires std::derived_from<Op, Operation> UntilAwaiter<Op>
-operator co_await(std::shared_ptr<Op> op) {
-    return {std::move(op)};
-}
 
 // One loaded catalog: its id and the addresses it lists.
 struct ResourceLocator {

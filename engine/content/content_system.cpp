@@ -308,13 +308,13 @@ public:
         } catch (const std::exception& e) {
             return failFetch(f, "cannot check bundle " + f.info.name + ": " + e.what());
         }
-        if (false && actual != f.info.hash)
+        if (actual != f.info.hash)
             return failFetch(f, "bundle " + f.info.name + " failed its hash check: expected " +
                                     f.info.hash + ", got " + actual);
         std::error_code ec;
         fs::rename(f.downloadPath, f.path, ec);
         if (ec) return failFetch(f, "cannot store bundle " + f.info.name + ": " + ec.message());
-        // removeOtherVersions(f.info);
+        removeOtherVersions(f.info);
         f.state = BundleFetch::State::Ready;
         f.request.reset();
         return true;

@@ -25,6 +25,8 @@ namespace {
 
 // Stand-ins for the start-up screens, recording what the root component asks of them.
 struct FakeScreens : Component, ErrorPopup, UpdatePrompt, SwitchScreen, AgeNotice, LoadingScreen {
+    void show() override { ++promptShown; }
+    int promptShown = 0;
     void Show(const std::string& msg) override { shown.push_back(msg); }
     void UpdateDownload(int downloaded, int total) override {
         progress.emplace_back(downloaded, total);
@@ -51,6 +53,7 @@ protected:
         server.onPost("/ad.php", test::Reply{200, "ok"});
         host.answer("canEnterGame", true);
         host.answer("sendGameReport");
+        services.holdPipeline();
     }
     ~AppManagerTest() override {
         EventManager::offAll(GameEvent::rewardVideoReult);
@@ -98,6 +101,7 @@ TEST_F(AppManagerTest, CatalogIsChosenBeforeTheHostIsAskedOnce) {
     for (const Case c : {Case{"default", false, "Release"}, Case{"ForceDebug", true, "Debug"}}) {
         SCOPED_TRACE(c.name);
         test::GameServices fresh(&server);
+        fresh.holdPipeline();
         std::vector<std::string> catalogWhenAsked;
         fresh.host.answer("canEnterGame", [&](std::span<const std::string>) -> host::HostValue {
             catalogWhenAsked.push_back(GameConst::CatalogPath);
@@ -120,7 +124,7 @@ TEST_F(AppManagerTest, CatalogIsChosenBeforeTheHostIsAskedOnce) {
         EXPECT_EQ(fresh.host.calls(), expected);
         EntryManager* started = fresh.harness.world().findObjectOfType<EntryManager>();
         ASSERT_TRUE(started);
-        EXPECT_TRUE(started->onComplete);
+        EXPECT_TRUE(started->completionCallback());
     }
 }
 
@@ -134,6 +138,7 @@ TEST_F(AppManagerTest, MarkerFileShowsTheSelectorAndWaitsForAChoice) {
                          Case{"live content", &AppManager::useRelease, "Release"}}) {
         SCOPED_TRACE(c.choice);
         test::GameServices fresh(&server);
+        fresh.holdPipeline();
         fresh.host.answer("canEnterGame", true);
         fresh.host.answer("sendGameReport");
         placeMarkerFile();
@@ -219,7 +224,7 @@ TEST_F(AppManagerTest, BringUpInitialisesTheManagersInOrder) {
             order = order .. "lua(level " .. tavrin.LogManager.level .. ") "
         end)
         tavrin.hotfix("GameManager", "Init", function(self) order = order .. "game" end))");
-    pipeline()->onComplete();
+    pipeline()->completionCallback()();
 
     EXPECT_EQ(vm.global<std::string>("order"), "lua(level 1) game");
     EXPECT_TRUE(world().find("GameManager"));
@@ -233,7 +238,7 @@ TEST_F(AppManagerTest, AScriptErrorAtBringUpStopsTheManagersAfterIt) {
     createApp();
     SingleTon<LuaManager>::Instance()->luaEnv->run(R"(
         tavrin.hotfix("LuaManager", "Init", function(self) error("index failed") end))");
-    EXPECT_ANY_THROW(pipeline()->onComplete());
+    EXPECT_ANY_THROW(pipeline()->completionCallback()());
     EXPECT_FALSE(world().find("GameManager"));
 }
 

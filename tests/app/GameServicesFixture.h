@@ -9,6 +9,8 @@
 #include "app/Deployment.h"
 #include "app/GameConst.h"
 #include "app/GameTypes.h"
+#include "app/SingleTon.h"
+#include "lua/LuaManager.h"
 #include "engine/host/recording/recording_host.h"
 #include "engine/net/net.h"
 #include "engine/notify/recording/recording_notifications.h"
@@ -51,6 +53,12 @@ public:
         Services::current() = previousServices_;
         Deployment::set(previousDeployment_);
         GameConst::Reset();
+    }
+
+    // Keeps the update pipeline from running: Async then only stores its callback.
+    static void holdPipeline() {
+        SingleTon<LuaManager>::Instance()->luaEnv->run(
+            "tavrin.hotfix('EntryManager', 'StartLoad', function(self) end)");
     }
 
     // Steps frames, a millisecond of real time apart so the loopback server can answer,
