@@ -129,8 +129,8 @@ GameObject* ResourceManager::allocGameObject(const std::string& res) {
     const auto node = rootList.find(res);
     if (node == rootList.end() || !node->second || node->second->transform().childCount() == 0)
         return nullptr;
-    GameObject& instance = node->second->transform().child(node->second->transform().childCount() - 1)->gameObject();
-    instance.transform().setParent(nullptr, false);
+    GameObject& instance = node->second->transform().child(0)->gameObject();
+    moveToActiveScene(instance);
     return &instance;
 }
 
@@ -344,7 +344,6 @@ tavrin::Task ResourceManager::serveQueue() {
             serveLoaded(*entry, *task);
             task->result = true;
             dequeue(task);
-            co_await tavrin::nextFrame();
             continue;
         }
         std::shared_ptr<AssetGameObject>& stored = gameObjectDic[task->name];

@@ -66,8 +66,8 @@ tavrin::Task TransitionalManager::goLoadScene(std::string sceneName, Callback on
     sendProgress(100);
     LogManager::Log("active " + sceneName + " finish");
 
-    SingleTon<ResourceManager>::Instance()->ClearAll();
     EventManager::sendEvent(GameEvent::UnloadScene);
+    SingleTon<ResourceManager>::Instance()->ClearAll();
     activation->setAllowSceneActivation(true);
 
     const tavrin::Handle<TransitionalManager> self(this);

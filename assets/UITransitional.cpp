@@ -12,7 +12,7 @@ void UITransitional::update() {
     TransitionalManager* manager = SingleTon<TransitionalManager>::Instance();
     if (!manager->data) return;
     if (curPro >= static_cast<float>(manager->data->progress)) return;
-    curPro = std::min(curPro + 0.3001f, 100.0f);
+    curPro = std::min(curPro + 0.3f, 100.0f);
     loadingText = std::to_string(std::lround(curPro)) + "%";
     if (tavrin::RectTransform* mask = maskPro.get())
         mask->setSizeDelta({fullWidth * curPro / 100, mask->sizeDelta().y});

@@ -25,8 +25,8 @@ void AudioManager::Init() {
 
 AudioSource& AudioManager::idleSoundSource() {
     while (!audioSounds.empty()) {
-        const tavrin::Handle<AudioSource> top = audioSounds.front();
-        audioSounds.erase(audioSounds.begin());
+        const tavrin::Handle<AudioSource> top = audioSounds.back();
+        audioSounds.pop_back();
         if (AudioSource* source = top.get()) return *source;
     }
     AudioSource& created = gameObject().addComponent<AudioSource>();

@@ -1,6 +1,5 @@
 #include "core/EventManager.h"
 
-#include <memory>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -11,13 +10,37 @@
 namespace {
 
 using ListenerList = std::vector<Listener>;
+using Registry = std::unordered_map<GameEvent, ListenerList>;
 
-// GameEvent -> its listeners. A list is shared so that a dispatch keeps walking it after
-// `offAll` has taken it out of the registry.
-std::unordered_map<GameEvent, std::shared_ptr<ListenerList>>& registry() {
-    static std::unordered_map<GameEvent, std::shared_ptr<ListenerList>> dic;
-    return dic;
+struct Bus {
+    Registry dic;
+    int dispatching = 0;  // dispatches under way, nested ones included
+    // What `off` and `offAll` took out while a dispatch ran: a listener that is running or a
+    // list that is being walked may be among them, so they live until the outermost dispatch
+    // ends. (Map nodes never move, so a walked list keeps its place while its node is held.)
+    std::vector<Listener> removedListeners;
+    std::vector<Registry::node_type> removedLists;
+};
+
+Bus& bus() {
+    static Bus b;
+    return b;
 }
+
+class DispatchScope {
+public:
+    explicit DispatchScope(Bus& b) : bus_(b) { ++bus_.dispatching; }
+    ~DispatchScope() {
+        if (--bus_.dispatching > 0) return;
+        bus_.removedListeners.clear();
+        bus_.removedLists.clear();
+    }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+
+private:
+    Bus& bus_;
+};
 
 }  // namespace
 
@@ -30,19 +53,19 @@ void EventManager::on(GameEvent evt, Listener action) {
     if (auto* p = kOn.patch()) [[unlikely]]
         return p->call(evt, action);
     if (!action) throw std::invalid_argument("EventManager.on: the listener is empty");
-    auto& list = registry()[evt];
-    if (!list) list = std::make_shared<ListenerList>();
-    list->push_back(std::move(action));
+    bus().dic[evt].push_back(std::move(action));
 }
 
 void EventManager::off(GameEvent evt, const Listener& action) {
     if (auto* p = kOff.patch()) [[unlikely]]
         return p->call(evt, action);
-    auto it = registry().find(evt);
-    if (it == registry().end()) return;
-    ListenerList& list = *it->second;
+    Bus& b = bus();
+    auto it = b.dic.find(evt);
+    if (it == b.dic.end()) return;
+    ListenerList& list = it->second;
     for (auto at = list.begin(); at != list.end(); ++at) {
         if (*at == action) {
+            if (b.dispatching > 0) b.removedListeners.push_back(std::move(*at));
             list.erase(at);
             return;
         }
@@ -52,20 +75,21 @@ void EventManager::off(GameEvent evt, const Listener& action) {
 void EventManager::offAll(GameEvent evt) {
     if (auto* p = kOffAll.patch()) [[unlikely]]
         return p->call(evt);
-    registry().erase(evt);
+    Bus& b = bus();
+    Registry::node_type node = b.dic.extract(evt);
+    if (node && b.dispatching > 0) b.removedLists.push_back(std::move(node));
 }
 
 void EventManager::sendEvent(GameEvent evt, const EventPayload& para) {
     if (auto* p = kSendEvent.patch()) [[unlikely]]
         return p->call(evt, para);
-    auto& dic = registry();
-    if (auto it = dic.find(evt); it != dic.end()) {
-        const std::shared_ptr<ListenerList> list = it->second;
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            // A copy: the listener may remove itself, or grow the list, while it runs.
-            const Listener listener = (*list)[i];
-            listener(para);
-        }
+    Bus& b = bus();
+    if (auto it = b.dic.find(evt); it != b.dic.end()) {
+        const ListenerList& list = it->second;
+        const DispatchScope scope(b);
+        // The list may grow (and move its elements) while a listener runs: each step reads the
+        // element afresh, and a listener reads nothing of its element once it is running.
+        for (std::size_t i = 0; i < list.size(); ++i) list[i](para);
     }
     SingleTon<LuaManager>::Instance()->onEvent(evt, para);
 }

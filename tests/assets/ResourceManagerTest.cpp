@@ -49,25 +49,27 @@ protected:
     AssetGameObject& entry(const std::string& res) { return *resources().gameObjectDic.at(res); }
 };
 
-TEST_F(ResourceManagerTest, TwoRequestsForOneNewAddressShareOneLoadAndGetAnInstanceEach) {
+TEST_F(ResourceManagerTest, RequestsForOneNewAddressShareOneLoadAndAreServedInItsStep) {
     ResourceManager& rm = resources();
     Served served;
-    rm.LoadGameObject("Crate", served.load("A", h.world()), served.finish("A", h.world()));
-    rm.LoadGameObject("Crate", served.load("B", h.world()), served.finish("B", h.world()));
-    ASSERT_TRUE(stepUntil([&] { return served.calls.size() == 4; }));
+    for (const char* who : {"A", "B", "C"})
+        rm.LoadGameObject("Crate", served.load(who, h.world()), served.finish(who, h.world()));
+    ASSERT_TRUE(stepUntil([&] { return served.calls.size() == 6; }));
 
-    EXPECT_EQ(served.calls,
-              (std::vector<std::string>{"finish A", "load A", "finish B", "load B"}));
-    // The second request was served on the fast path in the step that finished the load.
-    EXPECT_EQ(std::count(served.frames.begin(), served.frames.end(), served.frames.front()), 4);
+    EXPECT_EQ(served.calls, (std::vector<std::string>{"finish A", "load A", "finish B", "load B",
+                                                      "finish C", "load C"}));
+    // The requests behind the first were served on the fast path in the step that finished
+    // the one load.
+    EXPECT_EQ(std::count(served.frames.begin(), served.frames.end(), served.frames.front()), 6);
     EXPECT_NE(served.instances[0], served.instances[1]);
+    EXPECT_NE(served.instances[1], served.instances[2]);
     EXPECT_EQ(served.instances[0]->gameObject().name(), "Crate");
     EXPECT_EQ(served.instances[0]->childCount(), 1);
-    EXPECT_EQ(served.pooled, (std::vector<bool>{false, false}));
-    EXPECT_EQ(entry("Crate").reference, 2);
+    EXPECT_EQ(served.pooled, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(entry("Crate").reference, 3);
     EXPECT_EQ(entry("Crate").state, LoadingState::Loaded);
     EXPECT_TRUE(rm.loadTask.empty());
-    EXPECT_EQ(logCount("Log : Crate"), 2);  // each request logged once as the queue's head
+    EXPECT_EQ(logCount("Log : Crate"), 3);  // each request logged once as the queue's head
 }
 
 TEST_F(ResourceManagerTest, PreloadingALoadedTemplateFinishesWithoutAnInstance) {
@@ -240,7 +242,9 @@ TEST_F(ResourceManagerTest, AtlasSpritesAreDeliveredOnLoadAndFetchedOncePerName)
             got.push_back(std::move(s));
         };
     };
-    auto finish = [&](const std::string& who) { return [&, who] { calls.push_back("finish " + who); }; };
+    auto finish = [&](const std::string& who) {
+        return [&, who] { calls.push_back("finish " + who); };
+    };
 
     rm.LoadAtlas("ui/icons", "moon", sprite("moon"), finish("first"));
     rm.LoadAtlas("ui/icons", "star", sprite("star"), finish("second"));
@@ -271,7 +275,8 @@ TEST_F(ResourceManagerTest, AtlasSpritesAreDeliveredOnLoadAndFetchedOncePerName)
 TEST_F(ResourceManagerTest, AnAtlasThatFailsToLoadKeepsItsCallersWaiting) {
     ResourceManager& rm = resources();
     int calls = 0;
-    rm.LoadAtlas("no/such", "star", [&](std::shared_ptr<Sprite>) { ++calls; }, [&] { ++calls; });
+    rm.LoadAtlas(
+        "no/such", "star", [&](std::shared_ptr<Sprite>) { ++calls; }, [&] { ++calls; });
     h.step(3);
     rm.LoadAtlas("no/such", "star", [&](std::shared_ptr<Sprite>) { ++calls; });
     h.step(3);

@@ -26,8 +26,8 @@ class TransitionalManagerTest : public assetstest::AssetsTest {
 protected:
     TransitionalManagerTest() {
         resources();
-        EventManager::on(GameEvent::Loading, Listener(Listener::Function([this](
-                                                                   const EventPayload& payload) {
+        EventManager::on(GameEvent::Loading,
+                         Listener(Listener::Function([this](const EventPayload& payload) {
                              const LoadingData* data = payload.object<LoadingData>();
                              ASSERT_NE(data, nullptr);
                              EXPECT_EQ(data->state, Loading::LoadingScene);
@@ -58,10 +58,10 @@ protected:
 
 TEST_F(TransitionalManagerTest, ASwitchUnloadsAndClearsBeforeTheNewSceneActivates) {
     std::vector<std::string> events;
-    EventManager::on(GameEvent::UnloadScene, Listener(Listener::Function([&](const EventPayload&) {
-                         events.push_back("unload, cleared " +
-                                          std::to_string(consoleCount("清除资源")));
-                     })));
+    EventManager::on(
+        GameEvent::UnloadScene, Listener(Listener::Function([&](const EventPayload&) {
+            events.push_back("unload, cleared " + std::to_string(consoleCount("清除资源")));
+        })));
     h.world().createObject("Old").addComponent<SceneWatcher>().onGone = [&] {
         events.push_back("old scene gone, cleared " + std::to_string(consoleCount("清除资源")));
     };

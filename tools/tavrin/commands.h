@@ -8,9 +8,14 @@
 namespace tavrin::cli {
 
 struct RunOptions {
-    std::string scene;
-    int frames = 300;
+    std::string content;  // published folder or URL; empty publishes the bundled example
+    std::string data;     // persistent data folder; empty uses a fresh one
     int fps = 60;
+    double seconds = 3;  // game time to run after the main scene is up
+    bool realtime = false;
+    std::string channel, catalog;
+    bool hostRefuses = false;
+    bool quiet = false;
 };
 int runPlayer(const RunOptions& options);
 
@@ -28,6 +33,9 @@ int packScripts(const PackOptions& options);
 int unpackScripts(const std::string& pack, const std::string& outDir);
 int listPack(const std::string& pack);
 int printMd5(const std::string& file);
+
+// Publishes a game project's remote layout (scripts, version file, content) under `output`.
+int publish(const std::string& project, const std::string& output, std::optional<std::uint64_t> seed);
 
 // Serves a published content folder on 127.0.0.1 until interrupted.
 int serveContent(const std::string& folder, int port);

@@ -12,9 +12,24 @@ int main(int argc, char** argv) {
 
     tavrin::cli::RunOptions runOptions;
     auto* run = app.add_subcommand("run", "Run the app from its first scene");
-    run->add_option("--scene", runOptions.scene, "First scene file (JSON)");
-    run->add_option("--frames", runOptions.frames, "Frames to step");
-    run->add_option("--fps", runOptions.fps, "Frames per second of the stepped clock");
+    run->add_option("--content", runOptions.content, "Published content folder or URL");
+    run->add_option("--data", runOptions.data, "Persistent data folder (default: a fresh one)");
+    run->add_option("--fps", runOptions.fps, "Frames per second")->check(CLI::Range(1, 1000));
+    run->add_option("--seconds", runOptions.seconds, "Game time to run once the main scene is up");
+    run->add_flag("--realtime", runOptions.realtime, "Step at real time instead of as fast as possible");
+    run->add_option("--channel", runOptions.channel, "Distribution channel");
+    run->add_option("--catalog", runOptions.catalog, "Catalog folder (Release or Debug)");
+    run->add_flag("--host-refuses", runOptions.hostRefuses, "The host refuses entry");
+    run->add_flag("--quiet", runOptions.quiet, "Print only the summary");
+
+    std::string publishProject, publishOutput;
+    std::optional<std::uint64_t> publishSeed;
+    auto* publish = app.add_subcommand("publish", "Publish a game project's remote layout");
+    publish->add_option("project", publishProject, "Project folder (with project.json)")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    publish->add_option("-o,--output", publishOutput, "Output folder")->required();
+    publish->add_option("--seed", publishSeed, "Seed of the pack's entry keys (reproducible)");
 
     tavrin::cli::PackOptions packOptions;
     auto* pack = app.add_subcommand("pack", "Build a script pack from script folders");
@@ -56,6 +71,8 @@ int main(int argc, char** argv) {
         if (app.got_subcommand(unpack)) return tavrin::cli::unpackScripts(packFile, outDir);
         if (app.got_subcommand(ls)) return tavrin::cli::listPack(packFile);
         if (app.got_subcommand(md5)) return tavrin::cli::printMd5(md5File);
+        if (app.got_subcommand(publish))
+            return tavrin::cli::publish(publishProject, publishOutput, publishSeed);
         if (app.got_subcommand(serve)) return tavrin::cli::serveContent(serveFolder, servePort);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tavrin: %s\n", e.what());

@@ -132,7 +132,7 @@ TEST_F(LocalContentTest, ATemplateHoldsItsAtlasUntilItIsUnloaded) {
 }
 
 TEST_F(LocalContentTest, SceneActivationIsHeldAtNinetyPercentUntilAllowed) {
-    GameObject& old = world().createObject("OldRoot");
+    Handle<GameObject> old = &world().createObject("OldRoot");
     auto load = system_->loadScene("Main.lumo", false);
     ASSERT_TRUE(finish(load));
     ASSERT_EQ(load->status(), Status::Succeeded) << load->error();
@@ -147,7 +147,7 @@ TEST_F(LocalContentTest, SceneActivationIsHeldAtNinetyPercentUntilAllowed) {
         harness().step();
         EXPECT_FLOAT_EQ(activation->percentComplete(), 0.9f);
         EXPECT_FALSE(activation->isDone());
-        EXPECT_FALSE(old.destroyed());
+        EXPECT_TRUE(old);
     }
 
     activation->setAllowSceneActivation(true);
@@ -155,7 +155,7 @@ TEST_F(LocalContentTest, SceneActivationIsHeldAtNinetyPercentUntilAllowed) {
     ASSERT_TRUE(activation->isDone());
     ASSERT_EQ(activation->status(), Status::Succeeded) << activation->error();
     EXPECT_EQ(activation->percentComplete(), 1.0f);
-    EXPECT_TRUE(old.destroyed());
+    EXPECT_FALSE(old);
     EXPECT_EQ(world().activeScene().name(), "Main");
     EXPECT_EQ(activation->result(), &world().activeScene());
     GameObject* sky = world().find("Sky");
@@ -186,12 +186,12 @@ TEST_F(LocalContentTest, ASceneWithUnknownComponentsLeavesTheWorldAsItWas) {
                  R"({"objects": [{"name": "X", "components": [{"type": "NoSuchThing"}]}]})");
     publish(app_.path());
     auto& system = initialized(settings(false));
-    GameObject& old = world().createObject("OldRoot");
+    Handle<GameObject> old = &world().createObject("OldRoot");
     auto load = system.loadScene("Broken");
     ASSERT_TRUE(finish(load));
     EXPECT_EQ(load->status(), Status::Failed);
     EXPECT_NE(load->error().find("NoSuchThing"), std::string::npos) << load->error();
-    EXPECT_FALSE(old.destroyed());
+    EXPECT_TRUE(old);
     EXPECT_EQ(harness().messagesOf(log::Kind::Error).size(), 1u);
 }
 

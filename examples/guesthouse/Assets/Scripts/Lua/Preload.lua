@@ -1,0 +1,4 @@
+-- Runs once after the script sync, before the version check.
+local LogManager = tavrin.LogManager
+LogManager.Log("guesthouse preload")
+Guesthouse = { preloaded = true, frames = 0, seconds = 0 }

@@ -1,0 +1,28 @@
+-- The main scene: the front desk and two guests from templates, a clock and the music.
+local ResourceManager = require("ResourceManager")
+local GameEvent = tavrin.GameEvent
+local Timer = tavrin.Timer
+
+local Main = { guests = {}, minutes = 0 }
+
+function Main.start()
+    ResourceManager:LoadGameObject("Templates/FrontDesk", function(desk)
+        Main.desk = desk
+    end)
+    for i = 1, 2 do
+        ResourceManager:LoadGameObject("Templates/Guest", function(guest)
+            Main.guests[#Main.guests + 1] = guest
+            if #Main.guests == 2 and Main.desk then
+                tavrin.LogManager.Log("guesthouse open with " .. #Main.guests .. " guests")
+                tavrin.EventManager.luaEvent(GameEvent.ActiveScene)
+            end
+        end)
+    end
+    Main.clock = Timer.SetInterval(1, function()
+        Main.minutes = Main.minutes + 1
+        tavrin.EventManager.luaEvent(GameEvent.MinuteChange, Main.minutes)
+    end, -1)
+    tavrin.AudioManager.Instance:playMusic("Audio/Theme", 0.6)
+end
+
+return Main
