@@ -5,6 +5,8 @@
 #include "assets/LoadScene.h"
 #include "assets/ResourceManager.h"
 #include "assets/TransitionalManager.h"
+#include "core/AudioManager.h"
+#include "engine/audio/audio.h"
 #include "lua/LuaManager.h"
 #include "tests/assets/AssetsFixture.h"
 
@@ -42,8 +44,13 @@ TEST_F(AssetsScriptTest, ScriptsReachTheManagersThroughRequireAndGetTheirCallbac
         rm:LoadAtlas('ui/icons', 'comet', function(s) comet = s == nil end)
         rm:LoadAtlas('ui/icons', 'star', function(s) star = s end, function() atlasDone = true end)
         rm:getAudio('click', function(clip) clickNow = clip ~= nil end)
+        tavrin.AudioManager.Instance:Init()
+        tavrin.AudioManager.Instance:playSound('click', 0.25)
     )");
     EXPECT_TRUE(run<bool>("return clickNow"));
+    AudioManager& audio = *SingleTon<AudioManager>::Instance();
+    ASSERT_EQ(audio.playingSound.size(), 1u);
+    EXPECT_FLOAT_EQ(audio.playingSound[0]->volume, 0.25f);
     h.step(3);
     EXPECT_TRUE(run<bool>("return crate ~= nil and crateFromPool == false"));
     EXPECT_TRUE(run<bool>("return comet and star ~= nil and atlasDone"));

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "app/AppManager.h"
 #include "assets/TransitionalManager.h"
+#include "assets/UISwitchScene.h"
 #include "assets/UITransitional.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
@@ -143,6 +145,31 @@ TEST_F(TransitionalManagerTest, ASceneThatFailsToLoadShowsTheToastAndChangesNoth
     EXPECT_EQ(h.world().activeScene().name(), before);
     EXPECT_EQ(called, 0);
     EXPECT_EQ(host.callsTo("ShowToast").size(), 1u);
+}
+
+TEST_F(TransitionalManagerTest, TheSwitchScreenIsUpOnlyWhileASwitchRuns) {
+    // A root component that is never woken: only its hold on the switch screen is used.
+    GameObject& appObject = h.world().createObject("App");
+    appObject.setActive(false);
+    h.world().dontDestroyOnLoad(appObject);
+    AppManager& app = appObject.addComponent<AppManager>();
+    AppManager::Instance = &app;
+    GameObject& screen = h.world().createUiObject("UISwitch");
+    h.world().dontDestroyOnLoad(screen);
+    screen.setActive(false);
+    app.uiSwitch = &screen.addComponent<UISwitchScene>();
+
+    manager().switchScene("Second", nullptr);
+    EXPECT_TRUE(screen.activeSelf());
+    ASSERT_TRUE(stepUntilActive("Second"));
+    EXPECT_TRUE(screen.activeSelf());
+    EventManager::sendEvent(GameEvent::ActiveScene);
+    EXPECT_FALSE(screen.activeSelf());
+
+    manager().loadScene("Main", nullptr);
+    ASSERT_TRUE(stepUntilActive("Main"));
+    EXPECT_FALSE(screen.activeSelf());
+    AppManager::Instance.reset();
 }
 
 TEST_F(TransitionalManagerTest, TheProgressBarMovesAtMostThreeTenthsOfAPointPerFrame) {

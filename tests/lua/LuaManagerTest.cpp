@@ -190,6 +190,40 @@ TEST(LuaManagerEvents, ScriptListenersOnTheBusAreComparedByFunction) {
                 HasSubstr("the listener is empty"));
 }
 
+TEST(LuaManagerEvents, TheEventManagerMayBeAnObjectWhoseClassHasOnEvent) {
+    LuaHost t({{framework("index.lua"), R"(
+        local Base = {}
+        function Base:onEvent(evt, data) self.last = evt end
+        EventManager = setmetatable({}, {__index = Base})
+    )"}});
+    t.host().Init();
+    EventManager::sendEvent(GameEvent::OnShow);
+    EXPECT_EQ(t.run<int>("return EventManager.last"), 191);
+    t.run("setmetatable(EventManager, {__index = function(_, key) error('no ' .. key) end})");
+    EXPECT_THAT(errorOf([] { EventManager::sendEvent(GameEvent::OnShow); }), HasSubstr("no onEvent"));
+}
+
+TEST(LuaManagerEvents, ScriptErrorsInOnEventCarryTheirTraceback) {
+    LuaHost t({{framework("index.lua"), R"(
+        EventManager = {onEvent = function(self, evt)
+            if evt == 5 then error('event failed') end
+            error({})
+        end}
+    )"}});
+    t.host().Init();
+    try {
+        EventManager::sendEvent(GameEvent::ClickStage);
+        ADD_FAILURE() << "no error";
+    } catch (const tavrin::TracedError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("index:3: event failed"));
+        EXPECT_THAT(e.stackTrace(), HasSubstr("stack traceback"));
+        EXPECT_THAT(e.stackTrace(), HasSubstr("in field 'onEvent'"));
+    }
+    EXPECT_THAT(errorOf([] { EventManager::sendEvent(GameEvent::OnShow); }),
+                HasSubstr("(error object is a table value)"));
+    EXPECT_EQ(t.run<int>("return 1"), 1) << "the VM is still usable";
+}
+
 TEST(LuaManagerErrors, AFailingEntryPointIsReportedOnceAndCalledAgainNextTime) {
     LuaHost t({{framework("index.lua"), R"(
         ticks, events = 0, 0

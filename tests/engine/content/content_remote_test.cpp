@@ -176,7 +176,7 @@ TEST_F(RemoteContentTest, ANewVersionOfABundleReplacesTheCachedOne) {
 TEST_F(RemoteContentTest, ABundleThatFailsItsHashCheckIsRejectedAndNotCached) {
     const fs::path props = bundleFile(remote_.path(), "props");
     std::string bytes = readFile(props);
-    bytes[bytes.size() - 2] ^= 0x01;
+    bytes[bytes.size() - 2] ^= 0x01;  // same size, other content
     writeFile(props, bytes);
 
     auto& system = initialized(remoteOnly());
@@ -196,6 +196,24 @@ TEST_F(RemoteContentTest, ABundleThatFailsItsHashCheckIsRejectedAndNotCached) {
     EXPECT_EQ(crate->status(), Status::Failed);
     EXPECT_EQ(crate->result(), nullptr);
     EXPECT_TRUE(cachedFiles(cacheFolder()).empty());
+}
+
+TEST_F(RemoteContentTest, ABundleOfAnotherSizeThanListedIsRejected) {
+    const fs::path props = bundleFile(remote_.path(), "props");
+    const std::string bytes = readFile(props);
+    const std::string variants[] = {bytes.substr(0, bytes.size() - 1), bytes + "x",
+                                    bytes + std::string(4 << 20, 'x')};
+    for (const std::string& served : variants) {
+        SCOPED_TRACE(served.size());
+        writeFile(props, served);
+        auto& system = initialized(remoteOnly());
+        updateCatalogs(system);
+        auto download = system.downloadDependencies({"Crate"});
+        ASSERT_TRUE(finish(download));
+        EXPECT_EQ(download->status(), Status::Failed);
+        EXPECT_NE(download->error().find("bundle props"), std::string::npos) << download->error();
+        EXPECT_TRUE(cachedFiles(cacheFolder()).empty());
+    }
 }
 
 TEST_F(RemoteContentTest, ADownloadCutShortLeavesNothingUnderItsNameAndIsRetriedLater) {
