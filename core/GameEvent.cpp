@@ -3,9 +3,9 @@
 #include <algorithm>
 
 std::optional<std::string_view> gameEventName(GameEvent evt) {
-    const auto* it = std::lower_bound(
-        kGameEventNames.begin(), kGameEventNames.end(), evt,
-        [](const auto& entry, GameEvent value) { return entry.second < value; });
+    const auto* it =
+        std::lower_bound(kGameEventNames.begin(), kGameEventNames.end(), evt,
+                         [](const auto& entry, GameEvent value) { return entry.second < value; });
     if (it == kGameEventNames.end() || it->second != evt) return std::nullopt;
     return it->first;
 }

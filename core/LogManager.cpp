@@ -71,8 +71,8 @@ void LogManager::writeToFile(LogLevel lineLevel, const std::string& msg) {
     if (auto* p = kWriteToFile.patch()) [[unlikely]]
         return p->call(lineLevel, msg);
     const std::string path = logPath();
-    std::string line = fmt::format("{}:{} : {}\n", formatTime(wallClock()),
-                                   logLevelName(lineLevel), msg);
+    std::string line =
+        fmt::format("{}:{} : {}\n", formatTime(wallClock()), logLevelName(lineLevel), msg);
     if (!tavrin::storage::exists(path)) line.insert(0, kByteOrderMark);
     tavrin::storage::append(path, line);
 }

@@ -23,8 +23,8 @@
 // sees it as destroyed.)
 struct TimerComponent : tavrin::Object {
     std::int32_t tag = 0;
-    float tm = 0;      // seconds accumulated since the last firing or the scheduling
-    float life = 0;    // the interval in seconds
+    float tm = 0;            // seconds accumulated since the last firing or the scheduling
+    float life = 0;          // the interval in seconds
     std::int32_t count = 0;  // firings left; 1 marks the last, 0 or below repeats for ever
     std::function<void()> func;
 };

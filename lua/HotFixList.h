@@ -11,15 +11,15 @@
 
 struct HotFixList {
     static constexpr std::array<std::string_view, 14> list = {
-        "GameManager",     "AppManager",   "LogManager", "EntryManager",   "EventManager",
-        "LuaManager",      "ResourceManager", "ClickThrough", "HouseView", "PageView",
-        "NavMeshAgent2D",  "UIClick",      "UITutorial", "AudioManager"};
+        "GameManager",    "AppManager",      "LogManager",   "EntryManager", "EventManager",
+        "LuaManager",     "ResourceManager", "ClickThrough", "HouseView",    "PageView",
+        "NavMeshAgent2D", "UIClick",         "UITutorial",   "AudioManager"};
     static constexpr std::array<std::string_view, 12> luaCallList = {
-        "Extension",      "TweenUI",   "ResourceManager", "EventManager",
-        "Animator",       "HouseView", "PageView",        "TweenShortcuts",
-        "TweenControl",   "AudioManager", "Role",         "AnimationRole"};
+        "Extension", "TweenUI",      "ResourceManager", "EventManager", "Animator",
+        "HouseView", "PageView",     "TweenShortcuts",  "TweenControl", "AudioManager",
+        "Role",      "AnimationRole"};
     static constexpr std::array<std::string_view, 8> csharpCallList = {
-        "void(float)", "void(bool)", "void(int)",    "void()",
+        "void(float)", "void(bool)",    "void(int)",     "void()",
         "IEvent",      "OnVlaueChange", "void(Vector2)", "void(Transform, bool)"};
     static constexpr std::array<std::string_view, 2> reflectionUseList = {"Transform",
                                                                           "RectTransform"};

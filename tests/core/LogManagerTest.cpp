@@ -61,8 +61,8 @@ TEST_F(LogManagerTest, LinesCarryTimeLevelAndMessageAndOnlyANewFileGetsTheMark) 
 TEST_F(LogManagerTest, EachLevelWritesWhatIsAtOrAboveIt) {
     using Op = void (*)(const std::string&);
     const std::vector<std::pair<const char*, Op>> ops = {
-        {"Log", &LogManager::Log},       {"Warn", &LogManager::Warn},
-        {"Error", &LogManager::Error},   {"LuaLog", &LogManager::LuaLog},
+        {"Log", &LogManager::Log},         {"Warn", &LogManager::Warn},
+        {"Error", &LogManager::Error},     {"LuaLog", &LogManager::LuaLog},
         {"LuaWarn", &LogManager::LuaWarn}, {"LuaError", &LogManager::LuaError},
     };
     struct Case {

@@ -40,7 +40,8 @@ TEST(TimerTags, TheFirstTagOfTheProcessIs1001AndNoneIsReused) {
         {
             test::Harness h;
             const int first = Timer::SetTimeout(1, [] {});
-            const int second = Timer::SetInterval(1, [] {}, 0);
+            const int second = Timer::SetInterval(
+                1, [] {}, 0);
             Timer::ClearTimers();
             const int third = Timer::SetTimeout(1, [] {});
             std::fprintf(stderr, "tags %d %d %d\n", first, second, third);
@@ -73,10 +74,13 @@ TEST_F(TimerTest, AnIntervalCountsDownAndLeavesTheListBeforeItsLastFiring) {
     };
     std::vector<Seen> seen;
     int tag = 0;
-    tag = Timer::SetInterval(1.0f, [&] {
-        const TimerComponent* entry = Timer::GetTimer(tag);
-        seen.push_back({frame, entry != nullptr, entry ? entry->count : 0});
-    }, 3);
+    tag = Timer::SetInterval(
+        1.0f,
+        [&] {
+            const TimerComponent* entry = Timer::GetTimer(tag);
+            seen.push_back({frame, entry != nullptr, entry ? entry->count : 0});
+        },
+        3);
     frames(10, 0.5f);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].frame, 2);
@@ -103,7 +107,7 @@ TEST_F(TimerTest, RepeatsAndShortIntervalsFireAtMostOncePerFrame) {
         float delta;
     };
     const Case cases[] = {
-        {0.5f, 0, 0.5f},    {0.5f, -1, 0.5f},   {0.01f, 0, 1.0f / 60},
+        {0.5f, 0, 0.5f},      {0.5f, -1, 0.5f},      {0.01f, 0, 1.0f / 60},
         {0.0f, 0, 1.0f / 60}, {-1.0f, 0, 1.0f / 60}, {0.01f, 5, 1.0f / 60},
     };
     for (const Case& c : cases) {
@@ -125,10 +129,13 @@ TEST_F(TimerTest, RepeatsAndShortIntervalsFireAtMostOncePerFrame) {
 TEST_F(TimerTest, ClearingItselfSkipsTheNextEntryForThatFrameOnly) {
     std::vector<int> self, next;
     int tag = 0;
-    tag = Timer::SetInterval(0.5f, [&] {
-        self.push_back(frame);
-        Timer::ClearTimer(tag);
-    }, 0);
+    tag = Timer::SetInterval(
+        0.5f,
+        [&] {
+            self.push_back(frame);
+            Timer::ClearTimer(tag);
+        },
+        0);
     Timer::SetInterval(0.5f, recorder(next), 0);
     frames(3, 0.5f);
     EXPECT_EQ(self, std::vector<int>{1});

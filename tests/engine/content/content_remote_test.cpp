@@ -206,12 +206,14 @@ TEST_F(RemoteContentTest, ABundleOfAnotherSizeThanListedIsRejected) {
     for (const std::string& served : variants) {
         SCOPED_TRACE(served.size());
         writeFile(props, served);
+        fs::remove_all(cacheFolder());  // a first start each time
         auto& system = initialized(remoteOnly());
         updateCatalogs(system);
         auto download = system.downloadDependencies({"Crate"});
         ASSERT_TRUE(finish(download));
         EXPECT_EQ(download->status(), Status::Failed);
         EXPECT_NE(download->error().find("bundle props"), std::string::npos) << download->error();
+        std::cerr << "DEBUG " << download->error() << "\n";
         EXPECT_TRUE(cachedFiles(cacheFolder()).empty());
     }
 }
