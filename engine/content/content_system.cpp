@@ -301,17 +301,22 @@ public:
                        (f.oversized ? "the server sent more than the " +
                                           std::to_string(f.info.size) + " bytes the catalog lists"
                                     : f.request->error()));
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(f.downloadPath, ec);
+        if (ec || size != f.info.size)
+            return failFetch(f, "bundle " + f.info.name + " arrived with " +
+                                    (ec ? "no file" : std::to_string(size) + " bytes") +
+                                    ", not the " + std::to_string(f.info.size) +
+                                    " bytes the catalog lists");
         std::string actual;
         try {
-            actual = hasFile(f.downloadPath, f.info.size) ? sha256HexOfFile(f.downloadPath)
-                                                          : "(a file of another size)";
+            actual = sha256HexOfFile(f.downloadPath);
         } catch (const std::exception& e) {
             return failFetch(f, "cannot check bundle " + f.info.name + ": " + e.what());
         }
         if (actual != f.info.hash)
             return failFetch(f, "bundle " + f.info.name + " failed its hash check: expected " +
                                     f.info.hash + ", got " + actual);
-        std::error_code ec;
         fs::rename(f.downloadPath, f.path, ec);
         if (ec) return failFetch(f, "cannot store bundle " + f.info.name + ": " + ec.message());
         removeOtherVersions(f.info);

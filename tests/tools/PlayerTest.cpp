@@ -14,6 +14,8 @@
 #include <fstream>
 #include <thread>
 
+#include <lua.hpp>
+
 #include "engine/testing/harness.h"
 
 extern char** environ;
@@ -132,4 +134,23 @@ TEST(Player, StartsAgainstNginx) {
     std::ifstream log(prefix.file("access.log"));
     const std::string access((std::istreambuf_iterator<char>(log)), {});
     EXPECT_NE(access.find("/tavrin/HaoYou/1.0.0/Release/Lua.pack"), std::string::npos);
+}
+
+TEST(ApiCommand, LuaAnnotationsLoadAsLua) {
+    tavrin::test::TempDir dir;
+    const std::string file = dir.file("tavrin.lua");
+    ASSERT_EQ(runCli("api --lua -o " + file).exitCode, 0);
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    for (const char* line : {"---@class tavrin.EventManager", "---@class tavrin.Timer",
+                             "---@class tavrin.AppManager", "---@class tavrin.ResourceManager",
+                             "---@enum tavrin.GameEvent"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    // The file is plain Lua: a syntax check runs it through the compiler.
+    const Result check = runCli("api");  // the flag is required
+    EXPECT_NE(check.exitCode, 0);
+    lua_State* L = luaL_newstate();
+    EXPECT_EQ(luaL_loadbufferx(L, text.data(), text.size(), "tavrin.lua", "t"), LUA_OK)
+        << lua_tostring(L, -1);
+    lua_close(L);
 }

@@ -37,6 +37,9 @@ int printMd5(const std::string& file);
 // Publishes a game project's remote layout (scripts, version file, content) under `output`.
 int publish(const std::string& project, const std::string& output, std::optional<std::uint64_t> seed);
 
+// Writes the Lua annotations of the script API to `output` (standard output when empty).
+int writeLuaApi(const std::string& output);
+
 // Serves a published content folder on 127.0.0.1 until interrupted.
 int serveContent(const std::string& folder, int port);
 

@@ -62,6 +62,12 @@ int main(int argc, char** argv) {
     serve->add_option("--port", servePort, "Port (0 picks a free one)")
         ->check(CLI::Range(0, 65535));
 
+    std::string apiOutput;
+    bool apiLua = false;
+    auto* api = app.add_subcommand("api", "Describe the script API for editors");
+    api->add_flag("--lua", apiLua, "Lua annotations (---@class, ---@field, ...)")->required();
+    api->add_option("-o,--output", apiOutput, "File to write (default: standard output)");
+
     CLI11_PARSE(app, argc, argv);
 
     try {
@@ -73,6 +79,7 @@ int main(int argc, char** argv) {
         if (app.got_subcommand(md5)) return tavrin::cli::printMd5(md5File);
         if (app.got_subcommand(publish))
             return tavrin::cli::publish(publishProject, publishOutput, publishSeed);
+        if (app.got_subcommand(api)) return tavrin::cli::writeLuaApi(apiOutput);
         if (app.got_subcommand(serve)) return tavrin::cli::serveContent(serveFolder, servePort);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tavrin: %s\n", e.what());

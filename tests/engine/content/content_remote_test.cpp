@@ -213,7 +213,6 @@ TEST_F(RemoteContentTest, ABundleOfAnotherSizeThanListedIsRejected) {
         ASSERT_TRUE(finish(download));
         EXPECT_EQ(download->status(), Status::Failed);
         EXPECT_NE(download->error().find("bundle props"), std::string::npos) << download->error();
-        std::cerr << "DEBUG " << download->error() << "\n";
         EXPECT_TRUE(cachedFiles(cacheFolder()).empty());
     }
 }

@@ -1,0 +1,23 @@
+// `tavrin api --lua [-o FILE]`: Lua annotations of the whole script API, for editors.
+#include <cstdio>
+
+#include "engine/script/registry.h"
+#include "engine/script/vm.h"
+#include "engine/storage/storage.h"
+#include "lua/ScriptApi.h"
+#include "tools/tavrin/commands.h"
+
+namespace tavrin::cli {
+
+int writeLuaApi(const std::string& output) {
+    script::Vm vm;
+    publishScriptApi(vm);
+    const std::string text = vm.registry().luaAnnotations();
+    if (output.empty())
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    else
+        storage::writeAtomic(output, text);
+    return 0;
+}
+
+}  // namespace tavrin::cli
