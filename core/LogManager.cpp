@@ -2,11 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/base/text.h"
 #include "engine/storage/storage.h"
-
-namespace {
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-}
 
 std::string_view logLevelName(LogLevel level) {
     switch (level) {
@@ -73,7 +70,7 @@ void LogManager::writeToFile(LogLevel lineLevel, const std::string& msg) {
     const std::string path = logPath();
     std::string line =
         fmt::format("{}:{} : {}\n", formatTime(wallClock()), logLevelName(lineLevel), msg);
-    if (!tavrin::storage::exists(path)) line.insert(0, kByteOrderMark);
+    if (!tavrin::storage::exists(path)) line.insert(0, tavrin::text::kUtf8Bom);
     tavrin::storage::append(path, line);
 }
 

@@ -14,21 +14,6 @@
 #include "update/PackUtil.h"
 #include "update/Paths.h"
 
-namespace {
-
-// Runs a call into the scripts; a Lua error leaves it as a TracedError, so that the error's
-// report carries the Lua traceback as its stack trace.
-template <class F>
-decltype(auto) intoScripts(F&& call) {
-    try {
-        return call();
-    } catch (const tavrin::script::ScriptError& e) {
-        throw tavrin::TracedError(e.message(), e.traceback());
-    }
-}
-
-}  // namespace
-
 LuaManager::LuaManager() : luaEnv(std::make_unique<tavrin::script::Vm>()) {
     rootPath = "";
     luaPath = {rootPath + "Assets/Framework/Lua/", rootPath + "Assets/Scripts/Lua/"};
@@ -38,42 +23,38 @@ LuaManager::LuaManager() : luaEnv(std::make_unique<tavrin::script::Vm>()) {
         return CustomLoader(filepath);
     });
     if (auto* p = kCtor.patch()) [[unlikely]]
-        intoScripts([&] { p->call(this); });
+        p->call(this);
 }
 
 LuaManager::~LuaManager() = default;
 
 void LuaManager::Preload() {
     if (auto* p = kPreload.patch()) [[unlikely]]
-        return intoScripts([&] { p->call(this); });
+        return p->call(this);
     LogManager::Log("加载Preload.Lua");
-    intoScripts([&] { luaEnv->run("require('Preload')", "chunk"); });
+    luaEnv->run("require('Preload')", "chunk");
 }
 
 void LuaManager::Init() {
     if (auto* p = kInit.patch()) [[unlikely]]
-        return intoScripts([&] { p->call(this); });
+        return p->call(this);
     LogManager::Log("Lua Manager init");
-    // The managers that require(name) returns, in the order ResourceManager, LogManager,
-    // GameManager, TransitionalManager; each is published here by the subsystem that owns it.
+    // The managers that require(name) returns, in this order.
     luaEnv->setLoaded("ResourceManager", SingleTon<ResourceManager>::Instance());
     luaEnv->setLoaded("LogManager", SingleTon<LogManager>::Instance());
     luaEnv->setLoaded("GameManager", SingleTon<GameManager>::Instance());
     luaEnv->setLoaded("TransitionalManager", SingleTon<TransitionalManager>::Instance());
-    intoScripts([&] {
-        luaEnv->run("require('index')", "chunk");
-        tickFunc = luaEnv->global<std::function<void(float)>>("tick");
-        fixedFunc = luaEnv->global<std::function<void(float)>>("fixed");
-        loadSceneFunc = luaEnv->global<std::function<void(const std::string&)>>("loadScene");
-        auto eventManager = luaEnv->global<tavrin::script::LuaTable>("EventManager");
-        luaEventMgr =
-            eventManager ? std::make_unique<LuaTableEvent>(std::move(eventManager)) : nullptr;
-    });
+    luaEnv->run("require('index')", "chunk");
+    tickFunc = luaEnv->global<std::function<void(float)>>("tick");
+    fixedFunc = luaEnv->global<std::function<void(float)>>("fixed");
+    loadSceneFunc = luaEnv->global<std::function<void(const std::string&)>>("loadScene");
+    auto eventManager = luaEnv->global<tavrin::script::LuaTable>("EventManager");
+    luaEventMgr = eventManager ? std::make_unique<LuaTableEvent>(std::move(eventManager)) : nullptr;
 }
 
 std::optional<std::string> LuaManager::CustomLoader(std::string& filepath) {
     if (auto* p = kCustomLoader.patch()) [[unlikely]]
-        return intoScripts([&] { return p->call<std::optional<std::string>>(this, filepath); });
+        return p->call<std::optional<std::string>>(this, filepath);
     std::string name = filepath;
     std::replace(name.begin(), name.end(), '.', '/');
     for (const std::string& prefix : luaPath) {
@@ -87,7 +68,7 @@ std::optional<std::string> LuaManager::CustomLoader(std::string& filepath) {
 
 std::string LuaManager::LoadString(const std::string& filepath) {
     if (auto* p = kLoadString.patch()) [[unlikely]]
-        return intoScripts([&] { return p->call<std::string>(this, filepath); });
+        return p->call<std::string>(this, filepath);
     std::string name = filepath;
     std::optional<std::string> source = CustomLoader(name);
     if (!source) throw std::runtime_error("no module '" + filepath + "' in the script pack");
@@ -96,37 +77,37 @@ std::string LuaManager::LoadString(const std::string& filepath) {
 
 void LuaManager::update() {
     if (auto* p = kUpdate.patch()) [[unlikely]]
-        return intoScripts([&] { p->call(this); });
+        return p->call(this);
     if (luaEnv) luaEnv->tick();
-    if (tickFunc) intoScripts([&] { tickFunc(world().time().deltaTime); });
+    if (tickFunc) tickFunc(world().time().deltaTime);
 }
 
 void LuaManager::fixedUpdate() {
     if (auto* p = kFixedUpdate.patch()) [[unlikely]]
-        return intoScripts([&] { p->call(this); });
-    if (fixedFunc) intoScripts([&] { fixedFunc(world().time().deltaTime); });
+        return p->call(this);
+    if (fixedFunc) fixedFunc(world().time().deltaTime);
 }
 
 void LuaManager::onEvent(GameEvent evt, const EventPayload& param) {
     if (auto* p = kOnEvent.patch()) [[unlikely]]
-        return intoScripts([&] { p->call(this, evt, param); });
+        return p->call(this, evt, param);
     if (luaEventMgr)
-        intoScripts([&] { luaEventMgr->onEvent(static_cast<std::int32_t>(evt), param); });
+        luaEventMgr->onEvent(static_cast<std::int32_t>(evt), param);
 }
 
 void LuaManager::loadLuaScene(const std::string& sceneName) {
     if (auto* p = kLoadLuaScene.patch()) [[unlikely]]
-        return intoScripts([&] { p->call(this, sceneName); });
-    if (loadSceneFunc) intoScripts([&] { loadSceneFunc(sceneName); });
+        return p->call(this, sceneName);
+    if (loadSceneFunc) loadSceneFunc(sceneName);
 }
 
 void LuaManager::GC() {
     if (auto* p = kGC.patch()) [[unlikely]]
-        return intoScripts([&] { p->call(this); });
+        return p->call(this);
     luaEnv->collectGarbage();
 }
 
 void LuaManager::onDestroy() {
     if (auto* p = kOnDestroy.patch()) [[unlikely]]
-        intoScripts([&] { p->call(this); });
+        p->call(this);
 }

@@ -27,7 +27,9 @@
 // "pivot": [0.5, 0.5], "pixelsPerUnit": 100}]} (rect defaults to the whole texture, pivot
 // to the centre, pixelsPerUnit to 100). Sprite fields in templates and scenes name
 // {"atlas": address, "sprite": name} (see engine/render/render.h); the atlas becomes a
-// dependency of the template or scene.
+// dependency of the template or scene. The output folder holds "catalog_<id>.json", its
+// hash file and one "<group>_<hash prefix>.bundle" per group (formats: catalog.h,
+// bundle.h); it is what the server serves, and what an app may ship in its own folder.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -1,22 +1,21 @@
 #pragma once
 // The error native code sees when Lua code fails: the Lua message and the traceback of the
-// Lua stack where the error was raised (empty when none could be taken).
-#include <stdexcept>
+// Lua stack where the error was raised (empty when none could be taken). It is a traced
+// error, so the loop's error containment reports the traceback as the stack text.
 #include <string>
 #include <utility>
 
+#include "engine/log/log.h"
+
 namespace tavrin::script {
 
-class ScriptError : public std::runtime_error {
+class ScriptError : public TracedError {
 public:
     explicit ScriptError(const std::string& message, std::string traceback = {})
-        : std::runtime_error(message), traceback_(std::move(traceback)) {}
+        : TracedError(message, std::move(traceback)) {}
 
     std::string message() const { return what(); }
-    const std::string& traceback() const { return traceback_; }
-
-private:
-    std::string traceback_;
+    const std::string& traceback() const { return stackTrace(); }
 };
 
 }  // namespace tavrin::script

@@ -52,24 +52,33 @@ protected:
 TEST_F(ResourceManagerTest, RequestsForOneNewAddressShareOneLoadAndAreServedInItsStep) {
     ResourceManager& rm = resources();
     Served served;
-    for (const char* who : {"A", "B", "C"})
+    const InstanceCallback loadA = served.load("A", h.world());
+    rm.LoadGameObject(
+        "Crate",
+        [&](Transform* instance, bool pooled) {
+            loadA(instance, pooled);
+            rm.LoadGameObject("Crate", served.load("D, queued by A", h.world()));
+        },
+        served.finish("A", h.world()));
+    for (const char* who : {"B", "C"})
         rm.LoadGameObject("Crate", served.load(who, h.world()), served.finish(who, h.world()));
-    ASSERT_TRUE(stepUntil([&] { return served.calls.size() == 6; }));
+    ASSERT_TRUE(stepUntil([&] { return served.calls.size() == 7; }));
 
-    EXPECT_EQ(served.calls, (std::vector<std::string>{"finish A", "load A", "finish B", "load B",
-                                                      "finish C", "load C"}));
+    EXPECT_EQ(served.calls,
+              (std::vector<std::string>{"finish A", "load A", "finish B", "load B", "finish C",
+                                        "load C", "load D, queued by A"}));
     // The requests behind the first were served on the fast path in the step that finished
-    // the one load.
-    EXPECT_EQ(std::count(served.frames.begin(), served.frames.end(), served.frames.front()), 6);
+    // the one load, the one queued meanwhile too.
+    EXPECT_EQ(std::count(served.frames.begin(), served.frames.end(), served.frames.front()), 7);
     EXPECT_NE(served.instances[0], served.instances[1]);
     EXPECT_NE(served.instances[1], served.instances[2]);
     EXPECT_EQ(served.instances[0]->gameObject().name(), "Crate");
     EXPECT_EQ(served.instances[0]->childCount(), 1);
-    EXPECT_EQ(served.pooled, (std::vector<bool>{false, false, false}));
-    EXPECT_EQ(entry("Crate").reference, 3);
+    EXPECT_EQ(served.pooled, (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(entry("Crate").reference, 4);
     EXPECT_EQ(entry("Crate").state, LoadingState::Loaded);
     EXPECT_TRUE(rm.loadTask.empty());
-    EXPECT_EQ(logCount("Log : Crate"), 3);  // each request logged once as the queue's head
+    EXPECT_EQ(logCount("Log : Crate"), 4);  // each request logged once as the queue's head
 }
 
 TEST_F(ResourceManagerTest, PreloadingALoadedTemplateFinishesWithoutAnInstance) {

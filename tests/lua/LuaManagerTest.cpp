@@ -127,7 +127,7 @@ TEST(LuaManagerEntryPoints, WithoutATickFramesStillRunTheHousekeeping) {
     t.run("probe = nil collectgarbage() collectgarbage()");
     EXPECT_FALSE(t.run<bool>("return collected")) << "released only by the housekeeping";
     t.h.step();
-    t.run("collectgarbage() collectgarbage()");
+    t.host().GC();
     EXPECT_TRUE(t.run<bool>("return collected"));
 }
 
