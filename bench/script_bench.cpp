@@ -97,16 +97,7 @@ constexpr const char* kMemberLoop =
 
 void BM_LuaCallMemberBound(benchmark::State& state) {
     Vm vm;
-    Class<Accumulator>(vm, "Accumulator").method("add", &Accumulator::add);
-    Accumulator accumulator;
-    vm.setGlobal("obj", &accumulator);
-    runLoop(state, vm, kMemberLoop);
-}
-BENCHMARK(BM_LuaCallMemberBound);
-
-// The same with fields on the class, so that member lookup goes through the accessor path.
-void BM_LuaCallMemberBoundWithFields(benchmark::State& state) {
-    Vm vm;
+    // With a field, as game classes have, so member lookup takes the accessor path.
     Class<Accumulator>(vm, "Accumulator")
         .method("add", &Accumulator::add)
         .field("bias", &Accumulator::bias);
@@ -114,7 +105,7 @@ void BM_LuaCallMemberBoundWithFields(benchmark::State& state) {
     vm.setGlobal("obj", &accumulator);
     runLoop(state, vm, kMemberLoop);
 }
-BENCHMARK(BM_LuaCallMemberBoundWithFields);
+BENCHMARK(BM_LuaCallMemberBound);
 
 void BM_LuaCallMemberCapi(benchmark::State& state) {
     Vm vm;
@@ -132,8 +123,6 @@ void BM_LuaCallMemberCapi(benchmark::State& state) {
 BENCHMARK(BM_LuaCallMemberCapi);
 
 TAVRIN_RATIO("lua_call_member_vs_capi", "BM_LuaCallMemberBound", "BM_LuaCallMemberCapi");
-TAVRIN_RATIO("lua_call_member_with_fields_vs_capi", "BM_LuaCallMemberBoundWithFields",
-             "BM_LuaCallMemberCapi");
 
 // ---- an empty patch slot ----
 
