@@ -4,40 +4,6 @@
 
 #include "engine/script/error.h"
 
-namespace {
-
-// Message handler: turns the error into {message, traceback}.
-int withTraceback(lua_State* L) {
-    const char* message = lua_tostring(L, 1);
-    if (!message) {
-        if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING)
-            message = lua_tostring(L, -1);
-        else
-            message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
-    }
-    lua_createtable(L, 2, 0);
-    lua_pushstring(L, message);
-    lua_rawseti(L, -2, 1);
-    luaL_traceback(L, L, nullptr, 1);
-    lua_rawseti(L, -2, 2);
-    return 1;
-}
-
-tavrin::script::ScriptError errorOnTop(lua_State* L) {
-    if (!lua_istable(L, -1)) {  // a memory error skips the handler
-        const char* message = lua_tostring(L, -1);
-        return tavrin::script::ScriptError(message ? message : "unknown Lua error");
-    }
-    lua_rawgeti(L, -1, 1);
-    lua_rawgeti(L, -2, 2);
-    const char* message = lua_tostring(L, -2);
-    const char* traceback = lua_tostring(L, -1);
-    return tavrin::script::ScriptError(message ? message : "unknown Lua error",
-                                       traceback ? traceback : "");
-}
-
-}  // namespace
-
 void LuaTableEvent::onEvent(std::int32_t evt, const EventPayload& data) {
     lua_State* L = table_.liveState();
     if (!lua_checkstack(L, 8)) throw tavrin::script::ScriptError("Lua stack overflow");
@@ -48,7 +14,7 @@ void LuaTableEvent::onEvent(std::int32_t evt, const EventPayload& data) {
         table_.callMethod("onEvent", evt, data);
         return;
     }
-    lua_pushcfunction(L, withTraceback);  // base + 2
+    lua_pushcfunction(L, tavrin::script::detail::messageHandler);  // base + 2
     lua_getfield(L, base + 1, "onEvent");
     if (!lua_isfunction(L, -1)) {
         lua_settop(L, base);
@@ -58,7 +24,7 @@ void LuaTableEvent::onEvent(std::int32_t evt, const EventPayload& data) {
     lua_pushinteger(L, evt);
     data.push(L);
     if (lua_pcall(L, 3, 0, base + 2) != LUA_OK) {
-        tavrin::script::ScriptError error = errorOnTop(L);
+        tavrin::script::ScriptError error = tavrin::script::detail::errorAt(L, -1);
         lua_settop(L, base);
         throw error;
     }

@@ -7,6 +7,8 @@
 
 #include "engine/log/log.h"
 
+struct lua_State;
+
 namespace tavrin::script {
 
 class ScriptError : public TracedError {
@@ -17,5 +19,13 @@ public:
     std::string message() const { return what(); }
     const std::string& traceback() const { return stackTrace(); }
 };
+
+namespace detail {
+// Message handler for lua_pcall: turns any error value into {message, traceback}.
+int messageHandler(lua_State* L);
+// The error that a protected call left at `idx` (through messageHandler, or a bare message
+// from a memory error) as a ScriptError; leaves the stack as it was.
+ScriptError errorAt(lua_State* L, int idx);
+}  // namespace detail
 
 }  // namespace tavrin::script

@@ -11,9 +11,6 @@ RefCell::~RefCell() {
     if (vm && vm->L) vm->released.emplace_back(ref, functionKey);
 }
 
-namespace {
-
-// Turns any error value into {message, traceback} for runProtected.
 int messageHandler(lua_State* L) {
     const char* message = lua_tostring(L, 1);
     if (!message) {
@@ -45,6 +42,8 @@ ScriptError errorAt(lua_State* L, int idx) {
     const char* message = lua_tostring(L, idx);
     return ScriptError(message ? message : "unknown Lua error");
 }
+
+namespace {
 
 int isNull(lua_State* L) {
     if (lua_isnoneornil(L, 1)) {
