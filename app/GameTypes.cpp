@@ -1,6 +1,8 @@
 #include "app/GameTypes.h"
 
 #include "app/AppManager.h"
+#include "engine/audio/audio.h"
+#include "engine/render/render.h"
 #include "app/UmengSdk.h"
 #include "assets/LoadScene.h"
 #include "assets/ResourceManager.h"
@@ -16,6 +18,8 @@
 #include "update/EntryManager.h"
 
 void registerGameTypes(tavrin::ComponentRegistry& registry) {
+    tavrin::registerRenderTypes(registry);
+    tavrin::audio::registerAudioTypes(registry);
     registry.add<UmengSdk>("UmengSdk");
     registry.add<ResourceManager>("ResourceManager");
     registry.add<TransitionalManager>("TransitionalManager");

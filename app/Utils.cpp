@@ -23,6 +23,9 @@
 namespace tavrin {
 
 std::string Utils::GetFileMd5(const std::filesystem::path& fileName) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(fileName, ec))
+        throw std::runtime_error(fmt::format("cannot read {}: a folder", fileName.string()));
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw std::runtime_error(fmt::format("cannot read {}", fileName.string()));
 

@@ -33,8 +33,6 @@ inline ComponentRegistry& registry() {
     static ComponentRegistry r = [] {
         ComponentRegistry types;
         registerGameTypes(types);
-        registerRenderTypes(types);
-        audio::registerAudioTypes(types);
         return types;
     }();
     return r;

@@ -12,31 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/testing/harness.h"
+
 namespace tavrin::packtest {
 
 using Bytes = std::vector<std::uint8_t>;
 using Scripts = std::vector<std::pair<std::string, std::string>>;  // name, text
 
-// A fresh folder under the system temp folder, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavrin-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::filesystem::path& rel) const { return path_ / rel; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = test::TempDir;
 
 inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
     std::filesystem::create_directories(path.parent_path());
