@@ -1,8 +1,6 @@
 #include "app/GameTypes.h"
 
 #include "app/AppManager.h"
-#include "engine/audio/audio.h"
-#include "engine/render/render.h"
 #include "app/UmengSdk.h"
 #include "assets/LoadScene.h"
 #include "assets/ResourceManager.h"
@@ -12,6 +10,8 @@
 #include "core/AudioManager.h"
 #include "core/LogManager.h"
 #include "core/Timer.h"
+#include "engine/audio/audio.h"
+#include "engine/render/render.h"
 #include "lua/LuaManager.h"
 #include "online/GameManager.h"
 #include "online/MyLocalNotification.h"

@@ -91,8 +91,7 @@ void LuaManager::fixedUpdate() {
 void LuaManager::onEvent(GameEvent evt, const EventPayload& param) {
     if (auto* p = kOnEvent.patch()) [[unlikely]]
         return p->call(this, evt, param);
-    if (luaEventMgr)
-        luaEventMgr->onEvent(static_cast<std::int32_t>(evt), param);
+    if (luaEventMgr) luaEventMgr->onEvent(static_cast<std::int32_t>(evt), param);
 }
 
 void LuaManager::loadLuaScene(const std::string& sceneName) {

@@ -64,10 +64,9 @@ void publishTimer(Vm& vm) {
 }
 
 void publishLog(Vm& vm) {
-    enumeration<LogLevel>(vm, "LogLevel",
-                          {{"Log", LogLevel::Log},
-                           {"Warning", LogLevel::Warning},
-                           {"Error", LogLevel::Error}});
+    enumeration<LogLevel>(
+        vm, "LogLevel",
+        {{"Log", LogLevel::Log}, {"Warning", LogLevel::Warning}, {"Error", LogLevel::Error}});
     Class<LogManager>(vm, "LogManager")
         .staticFunction("Log", &LogManager::Log, args("msg"))
         .staticFunction("Warn", &LogManager::Warn, args("msg"))

@@ -31,9 +31,13 @@ namespace storage = tavrin::storage;
 
 namespace {
 
-void milestone(const std::string& evt) { SingleTon<UmengSdk>::Instance()->SendEvent(evt); }
+void milestone(const std::string& evt) {
+    SingleTon<UmengSdk>::Instance()->SendEvent(evt);
+}
 
-int percent(float fraction) { return static_cast<int>(fraction * 100); }
+int percent(float fraction) {
+    return static_cast<int>(fraction * 100);
+}
 
 std::string storedMetaText() {
     const std::string path = UpdatePaths::storedMeta();
@@ -262,7 +266,8 @@ Task EntryManager::AsyncBundle() {
                 co_return;
             }
             auto download = system.downloadDependencies(keys);
-            LogManager::Log(fmt::format("开始下载{}==={}==={}", download->isDone() ? "True" : "False",
+            LogManager::Log(fmt::format("开始下载{}==={}==={}",
+                                        download->isDone() ? "True" : "False",
                                         download->percentComplete(), keys.size()));
             while (!download->isDone()) {
                 self->SendEvent(Loading::LoadingBundle, percent(download->percentComplete()));
@@ -278,9 +283,9 @@ Task EntryManager::AsyncBundle() {
         for (const auto& locator : locators) {
             auto download = system.downloadDependencies(locator.keys);
             while (!download->isDone()) {
-                self->SendEvent(Loading::LoadingBundle,
-                                static_cast<int>(download->percentComplete() * (downCount + 1) /
-                                                 count * 100));
+                self->SendEvent(
+                    Loading::LoadingBundle,
+                    static_cast<int>(download->percentComplete() * (downCount + 1) / count * 100));
                 co_await tavrin::nextFrame();
             }
             ++downCount;

@@ -67,15 +67,14 @@ private:
     static inline tavrin::script::PatchSlot kCheckVersion{"EntryManager", "checkVersion"};
     static inline tavrin::script::PatchSlot kAsyncLua{"EntryManager", "AsyncLua"};
     static inline tavrin::script::PatchSlot kAsyncBundle{"EntryManager", "AsyncBundle"};
-    static inline tavrin::script::PatchSlot kBeforeAsyncBundle{"EntryManager",
-                                                               "BeforeAsyncBundle"};
+    static inline tavrin::script::PatchSlot kBeforeAsyncBundle{"EntryManager", "BeforeAsyncBundle"};
     static inline tavrin::script::PatchSlot kUnZipLua{"EntryManager", "unZipLua"};
     static inline tavrin::script::PatchSlot kSendEvent{"EntryManager", "SendEvent"};
     static inline tavrin::script::PatchSlot kLoadMain{"EntryManager", "loadMain"};
     static inline tavrin::script::PatchSlot kLoadMainScene{"EntryManager", "LoadMainScene"};
     static inline tavrin::script::PatchSlot kGetRemotePath{"EntryManager", "getRemotePath"};
-    static inline tavrin::script::PatchSlot kGetRemotePathWithVersion{
-        "EntryManager", "getRemotePathWithVersion"};
+    static inline tavrin::script::PatchSlot kGetRemotePathWithVersion{"EntryManager",
+                                                                      "getRemotePathWithVersion"};
     static inline tavrin::script::PatchSlot kRoot{"EntryManager", "get_root"};
     static inline tavrin::script::PatchSlot kDataRoot{"EntryManager", "get_DataRoot"};
     static inline tavrin::script::PatchSlot kExtRoot{"EntryManager", "get_ExtRoot"};

@@ -25,7 +25,8 @@ std::vector<std::string> texts(const nlohmann::json& project, const char* key) {
     std::vector<std::string> out;
     auto it = project.find(key);
     if (it == project.end()) return out;
-    if (!it->is_array()) throw std::runtime_error(std::string("project.json: \"") + key + "\" must be a list");
+    if (!it->is_array())
+        throw std::runtime_error(std::string("project.json: \"") + key + "\" must be a list");
     for (const auto& v : *it) {
         if (!v.is_string())
             throw std::runtime_error(std::string("project.json: \"") + key + "\" holds a non-text");
@@ -62,11 +63,13 @@ PublishResult publishProject(const PublishSettings& settings) {
     r.pack = versionFolder / "Lua.pack";
     r.meta = versionFolder / "Lua.meta";
     const int key = project.value("packKey", int(PackUtil::kDefaultHeaderKey));
-    if (key < 0 || key > 255) throw std::runtime_error("project.json: \"packKey\" must be 0 to 255");
-    PackUtil::pack(texts(project, "scriptFolders"),
-                   (settings.project / project.value("scriptRoot", ".")).lexically_normal().string(),
-                   r.pack.string(), texts(project, "scriptExclude"), static_cast<std::uint8_t>(key),
-                   settings.seed ? PackUtil::randomKeys(*settings.seed) : PackUtil::KeySource{});
+    if (key < 0 || key > 255)
+        throw std::runtime_error("project.json: \"packKey\" must be 0 to 255");
+    PackUtil::pack(
+        texts(project, "scriptFolders"),
+        (settings.project / project.value("scriptRoot", ".")).lexically_normal().string(),
+        r.pack.string(), texts(project, "scriptExclude"), static_cast<std::uint8_t>(key),
+        settings.seed ? PackUtil::randomKeys(*settings.seed) : PackUtil::KeySource{});
     r.packMd5 = Utils::GetFileMd5(r.pack);
     storage::writeAtomic(r.meta.string(), r.packMd5);
 

@@ -18,7 +18,7 @@ namespace tavrin {
 struct PublishSettings {
     std::filesystem::path project;
     std::filesystem::path output;
-    std::optional<std::uint64_t> seed;  // entry keys of the pack; reproducible when set
+    std::optional<std::uint64_t> seed;   // entry keys of the pack; reproducible when set
     std::optional<std::string> version;  // overrides the project's version
 };
 

@@ -116,8 +116,7 @@ public:
             return {std::move(op)};
         }
         template <class A>
-            requires(!SharedPollable<std::remove_cvref_t<A>>)
-        A&& await_transform(A&& awaitable) {
+        requires(!SharedPollable<std::remove_cvref_t<A>>) A && await_transform(A&& awaitable) {
             return std::forward<A>(awaitable);
         }
     };

@@ -10,13 +10,13 @@
 #include "app/GameConst.h"
 #include "app/GameTypes.h"
 #include "app/SingleTon.h"
-#include "lua/LuaManager.h"
 #include "engine/host/recording/recording_host.h"
 #include "engine/net/net.h"
 #include "engine/notify/recording/recording_notifications.h"
 #include "engine/services/services.h"
 #include "engine/testing/harness.h"
 #include "engine/testing/http_server.h"
+#include "lua/LuaManager.h"
 
 namespace tavrin::test {
 

@@ -120,8 +120,8 @@ TEST(Player, StartsAgainstNginx) {
                         << "  server { listen 127.0.0.1:" << port << "; root " << site.str()
                         << "; }\n}\n";
     const std::string prefixArg = prefix.str() + "/";
-    const char* argv[] = {nginx, "-p", prefixArg.c_str(), "-c", conf.c_str(), "-e",
-                          "stderr", nullptr};
+    const char* argv[] = {nginx,        "-p", prefixArg.c_str(), "-c",
+                          conf.c_str(), "-e", "stderr",          nullptr};
     pid_t pid = 0;
     ASSERT_EQ(::posix_spawn(&pid, nginx, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
     for (int i = 0; i < 200 && !accepts(port); ++i)
@@ -142,9 +142,9 @@ TEST(ApiCommand, LuaAnnotationsLoadAsLua) {
     ASSERT_EQ(runCli("api --lua -o " + file).exitCode, 0);
     std::ifstream in(file);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
-    for (const char* line : {"---@class tavrin.EventManager", "---@class tavrin.Timer",
-                             "---@class tavrin.AppManager", "---@class tavrin.ResourceManager",
-                             "---@enum tavrin.GameEvent"})
+    for (const char* line :
+         {"---@class tavrin.EventManager", "---@class tavrin.Timer", "---@class tavrin.AppManager",
+          "---@class tavrin.ResourceManager", "---@enum tavrin.GameEvent"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     // The file is plain Lua: a syntax check runs it through the compiler.
     const Result check = runCli("api");  // the flag is required

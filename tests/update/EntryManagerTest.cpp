@@ -98,9 +98,8 @@ protected:
     // Runs until the pipeline has ended one way or another (a failed version check never
     // ends: then until the requests are over).
     void run() {
-        services.stepUntil([this] {
-            return pipeline->outcome() != EntryManager::Outcome::Running;
-        });
+        services.stepUntil(
+            [this] { return pipeline->outcome() != EntryManager::Outcome::Running; });
         services.settle();
     }
     std::size_t requestsFor(const std::string& file) const {
@@ -179,7 +178,8 @@ TEST_F(PipelineTest, StoredMetaThatDiffersOrLacksItsPackMeansADownload) {
         SCOPED_TRACE(c.name);
         std::string meta = remoteMeta();
         if (c.upperCaseMeta)
-            for (char& ch : meta) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            for (char& ch : meta)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         storage::writeAtomic(UpdatePaths::storedPack(), "stale pack");
         storage::writeAtomic(UpdatePaths::storedMeta(), meta);
         if (c.removePack) fs::remove(UpdatePaths::storedPack());
@@ -288,15 +288,18 @@ TEST_F(PipelineTest, TwoGameInitEventsLoadTheMainSceneOnce) {
     run();
     ASSERT_EQ(pipeline->outcome(), EntryManager::Outcome::Completed);
     int loadComplete = 0;
-    EventManager::on(GameEvent::LoadComplete, Listener([&](const EventPayload&) { ++loadComplete; }));
+    EventManager::on(GameEvent::LoadComplete,
+                     Listener([&](const EventPayload&) { ++loadComplete; }));
     EventManager::sendEvent(GameEvent::GameInit);
     EventManager::sendEvent(GameEvent::GameInit);
-    services.stepUntil([this] { return services.harness.world().activeScene().name() == "Main.lumo"; });
+    services.stepUntil(
+        [this] { return services.harness.world().activeScene().name() == "Main.lumo"; });
     EventManager::sendEvent(GameEvent::ActiveScene);
     services.harness.step(3);
     EXPECT_EQ(loadComplete, 1);
     int sceneDone = 0;
-    for (const auto& p : progress) sceneDone += p.state == Loading::LoadingScene && p.progress == 100;
+    for (const auto& p : progress)
+        sceneDone += p.state == Loading::LoadingScene && p.progress == 100;
     EXPECT_EQ(sceneDone, 1);
 }
 
@@ -337,7 +340,7 @@ TEST_F(PipelineTest, InterruptedStoreNeverStartsOnAMismatchedPack) {
 
 TEST(VersionToInt, ParsesThreeNumbers) {
     const std::pair<const char*, int> good[] = {
-        {"1.0.0", 10000}, {"1.2.10", 10210}, {"2.0.0", 20000}, {"1.0.100", 10100},
+        {"1.0.0", 10000}, {"1.2.10", 10210},        {"2.0.0", 20000},  {"1.0.100", 10100},
         {"1.1.0", 10100}, {" 1 . 2 . 3 \n", 10203}, {"1.2.3.4", 10203}};
     for (const auto& [text, value] : good) EXPECT_EQ(Utils::versionToInt(text), value) << text;
     for (const char* bad : {"", "1.0", "1..0", "a.b.c", "1.0.x", "-1.0.0", "1.0.0x"})

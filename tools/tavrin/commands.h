@@ -35,7 +35,8 @@ int listPack(const std::string& pack);
 int printMd5(const std::string& file);
 
 // Publishes a game project's remote layout (scripts, version file, content) under `output`.
-int publish(const std::string& project, const std::string& output, std::optional<std::uint64_t> seed);
+int publish(const std::string& project, const std::string& output,
+            std::optional<std::uint64_t> seed);
 
 // Writes the Lua annotations of the script API to `output` (standard output when empty).
 int writeLuaApi(const std::string& output);

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     run->add_option("--data", runOptions.data, "Persistent data folder (default: a fresh one)");
     run->add_option("--fps", runOptions.fps, "Frames per second")->check(CLI::Range(1, 1000));
     run->add_option("--seconds", runOptions.seconds, "Game time to run once the main scene is up");
-    run->add_flag("--realtime", runOptions.realtime, "Step at real time instead of as fast as possible");
+    run->add_flag("--realtime", runOptions.realtime,
+                  "Step at real time instead of as fast as possible");
     run->add_option("--channel", runOptions.channel, "Distribution channel");
     run->add_option("--catalog", runOptions.catalog, "Catalog folder (Release or Debug)");
     run->add_flag("--host-refuses", runOptions.hostRefuses, "The host refuses entry");

@@ -61,11 +61,16 @@ private:
 
 const char* stageName(Loading stage) {
     switch (stage) {
-        case Loading::CheckingVersion: return "checking version";
-        case Loading::CheckingLua: return "downloading scripts";
-        case Loading::CheckingUpdate: return "checking scripts";
-        case Loading::LoadingBundle: return "downloading content";
-        case Loading::LoadingScene: return "loading scene";
+        case Loading::CheckingVersion:
+            return "checking version";
+        case Loading::CheckingLua:
+            return "downloading scripts";
+        case Loading::CheckingUpdate:
+            return "checking scripts";
+        case Loading::LoadingBundle:
+            return "downloading content";
+        case Loading::LoadingScene:
+            return "loading scene";
     }
     return "loading";
 }
@@ -98,11 +103,16 @@ std::string failureReason(const EntryManager* pipeline, bool hostRefused) {
     if (hostRefused) return "the host refused entry";
     if (!pipeline) return "start-up did not begin";
     switch (pipeline->outcome()) {
-        case EntryManager::Outcome::ScriptSyncFailed: return "script sync failed";
-        case EntryManager::Outcome::VersionCheckFailed: return "version check failed";
-        case EntryManager::Outcome::UpdateRequired: return "a newer app version is required";
-        case EntryManager::Outcome::Completed: return "the main scene did not become active";
-        case EntryManager::Outcome::Running: return "start-up did not finish in time";
+        case EntryManager::Outcome::ScriptSyncFailed:
+            return "script sync failed";
+        case EntryManager::Outcome::VersionCheckFailed:
+            return "version check failed";
+        case EntryManager::Outcome::UpdateRequired:
+            return "a newer app version is required";
+        case EntryManager::Outcome::Completed:
+            return "the main scene did not become active";
+        case EntryManager::Outcome::Running:
+            return "start-up did not finish in time";
     }
     return "start-up failed";
 }
@@ -159,7 +169,8 @@ int runPlayer(const RunOptions& options) {
     contentSettings.appFolder = app / "content";
     contentSettings.catalogIds = {"main"};
     contentSettings.remoteUrl = [] {
-        return GameConst::RemoteAddress + contentFolderOf(GameConst::Channel, GameConst::CatalogPath);
+        return GameConst::RemoteAddress +
+               contentFolderOf(GameConst::Channel, GameConst::CatalogPath);
     };
     content::ContentSystem contentSystem(contentSettings, http);
     contentSystem.attach(loop);
@@ -168,20 +179,24 @@ int runPlayer(const RunOptions& options) {
     bool loadComplete = false, sceneActive = false;
     int exceptions = 0;
     std::string firstException;
-    const auto sub = log::subscribe([&](const std::string& condition, const std::string&, log::Kind kind) {
-        if (kind != log::Kind::Exception) return;
-        if (exceptions++ == 0) firstException = condition;
-    });
+    const auto sub =
+        log::subscribe([&](const std::string& condition, const std::string&, log::Kind kind) {
+            if (kind != log::Kind::Exception) return;
+            if (exceptions++ == 0) firstException = condition;
+        });
     EventManager::on(GameEvent::Loading, Listener([&](const EventPayload& p) {
                          if (const auto* data = p.object<LoadingData>())
                              progress.show(data->state, data->progress);
                      }));
-    EventManager::on(GameEvent::ActiveScene, Listener([&](const EventPayload&) { sceneActive = true; }));
-    EventManager::on(GameEvent::LoadComplete, Listener([&](const EventPayload&) { loadComplete = true; }));
+    EventManager::on(GameEvent::ActiveScene,
+                     Listener([&](const EventPayload&) { sceneActive = true; }));
+    EventManager::on(GameEvent::LoadComplete,
+                     Listener([&](const EventPayload&) { loadComplete = true; }));
 
     const auto started = std::chrono::steady_clock::now();
     std::optional<double> secondsToLoad;
-    const auto firstScene = nlohmann::json::parse(storage::readAll((app / "FirstScene.json").string()));
+    const auto firstScene =
+        nlohmann::json::parse(storage::readAll((app / "FirstScene.json").string()));
     world.loadSceneSingle(firstScene.value("name", "Start"), firstScene);
 
     const float delta = 1.0f / static_cast<float>(std::max(1, options.fps));
@@ -228,15 +243,17 @@ int runPlayer(const RunOptions& options) {
     std::size_t packRequests = 0;
     if (server)
         for (const auto& path : server->requests()) packRequests += path.ends_with("/Lua.pack");
-    std::printf("%s\n",
-                fmt::format("tavrin run: {}; scene \"{}\", {} objects, {} frames, {:.2f} s of game "
-                            "time; {} HTTP requests ({} for Lua.pack){}; {} uncaught errors",
-                            ok ? "reached the first playable frame" : failureReason(pipeline, options.hostRefuses),
-                            world.activeScene().name(), world.objectCount(), world.time().frameCount,
-                            world.time().exactTime, requests, packRequests,
-                            secondsToLoad ? fmt::format(", LoadComplete after {:.3f} s", *secondsToLoad) : "",
-                            exceptions)
-                    .c_str());
+    std::printf(
+        "%s\n",
+        fmt::format(
+            "tavrin run: {}; scene \"{}\", {} objects, {} frames, {:.2f} s of game "
+            "time; {} HTTP requests ({} for Lua.pack){}; {} uncaught errors",
+            ok ? "reached the first playable frame" : failureReason(pipeline, options.hostRefuses),
+            world.activeScene().name(), world.objectCount(), world.time().frameCount,
+            world.time().exactTime, requests, packRequests,
+            secondsToLoad ? fmt::format(", LoadComplete after {:.3f} s", *secondsToLoad) : "",
+            exceptions)
+            .c_str());
     if (exceptions > 0) std::printf("first uncaught error: %s\n", firstException.c_str());
     Services::current() = {};
     return ok ? 0 : 1;
