@@ -12,6 +12,7 @@ bootstrap:
 
 $(BUILD)/build.ninja: | bootstrap
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@[ "$(BUILD)" != build ] || ln -sf build/compile_commands.json compile_commands.json
 
 configure: bootstrap $(BUILD)/build.ninja
 

@@ -9,6 +9,8 @@
 #include "app/SingleTon.h"
 #include "app/UmengSdk.h"
 #include "engine/testing/harness.h"
+#include "lua/LuaManager.h"
+#include "tests/app/GameServicesFixture.h"
 
 using namespace tavrin;
 
@@ -89,4 +91,15 @@ TEST(Deployment, FileAndEnvironmentAndErrors) {
     EXPECT_THROW(Deployment::load(file), std::runtime_error);
     EXPECT_THROW(Deployment::load(dir.file("missing.json")), std::runtime_error);
     Deployment::set({});
+}
+
+TEST(SingleTon, TheLuaHostIsCreatedOnceUnderItsName) {
+    test::Harness h(&test::gameRegistry());
+    LuaManager* first = SingleTon<LuaManager>::Instance();
+    EXPECT_EQ(SingleTon<LuaManager>::Instance(), first);
+    int named = 0;
+    for (Scene* scene : h.world().loadedScenes())
+        for (GameObject* root : scene->rootObjects()) named += root->name() == "LuaManager";
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(&first->gameObject().scene(), &h.world().survivorScene());
 }
