@@ -80,6 +80,22 @@ public:
     tavrin::Handle<tavrin::GameObject> UIStat;
     bool HideLoadingWhenCloseAge = false;
 
+    // The fields that scenes set and scripts read and write: one list serves the scene
+    // registry and the script binding.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("logLevel", &AppManager::logLevel)
+            .field("server", &AppManager::server)
+            .field("uiError", &AppManager::uiError)
+            .field("uiUpdateTips", &AppManager::uiUpdateTips)
+            .field("uiSwitch", &AppManager::uiSwitch)
+            .field("uiAge", &AppManager::uiAge)
+            .field("uiLoading", &AppManager::uiLoading)
+            .field("ForceDebug", &AppManager::ForceDebug)
+            .field("UIStat", &AppManager::UIStat)
+            .field("HideLoadingWhenCloseAge", &AppManager::HideLoadingWhenCloseAge);
+    }
+
     // The compact JSON sent with both start reports.
     static constexpr const char* kStartReportExtra = R"({"eventId":100101})";
 

@@ -21,18 +21,9 @@ void publishAppApi(Vm& vm) {
         .method("ShowVideo", &Platform::ShowVideo, args("methodName", "adId", "adPosId"))
         .method("RequestUpdate", &Platform::RequestUpdate, args("url"));
 
-    Class<AppManager>(vm, "AppManager")
-        .staticProperty("Instance", [] { return AppManager::Instance.get(); })
-        .field("logLevel", &AppManager::logLevel)
-        .field("server", &AppManager::server)
-        .field("uiError", &AppManager::uiError)
-        .field("uiUpdateTips", &AppManager::uiUpdateTips)
-        .field("uiSwitch", &AppManager::uiSwitch)
-        .field("uiAge", &AppManager::uiAge)
-        .field("uiLoading", &AppManager::uiLoading)
-        .field("ForceDebug", &AppManager::ForceDebug)
-        .field("UIStat", &AppManager::UIStat)
-        .field("HideLoadingWhenCloseAge", &AppManager::HideLoadingWhenCloseAge)
+    auto app = Class<AppManager>(vm, "AppManager");
+    AppManager::describeFields(app);
+    app.staticProperty("Instance", [] { return AppManager::Instance.get(); })
         .property("IsShowingAge", &AppManager::IsShowingAge)
         .method("switchCatalog", &AppManager::switchCatalog)
         .method("hasCertificate", &AppManager::hasCertificate)

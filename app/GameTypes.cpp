@@ -25,26 +25,16 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
     registry.add<TransitionalManager>("TransitionalManager");
     registry.add<UISwitchScene>("UISwitchScene");
     registry.add<LoadScene>("LoadScene").field("sceneName", &LoadScene::sceneName);
-    registry.add<UITransitional>("UITransitional")
-        .field("maskPro", &UITransitional::maskPro)
-        .field("fullWidth", &UITransitional::fullWidth);
+    auto transitional = registry.add<UITransitional>("UITransitional");
+    UITransitional::describeFields(transitional);
     registry.add<AudioManager>("AudioManager");
     registry.add<Timer>("Timer");
     registry.add<LogManager>("LogManager");
     registry.add<LuaManager>("LuaManager");
     registry.add<MyLocalNotification>("MyLocalNotification");
-    registry.add<AppManager>("AppManager")
-        .field("logLevel", &AppManager::logLevel)
-        .field("server", &AppManager::server)
-        .field("uiError", &AppManager::uiError)
-        .field("uiUpdateTips", &AppManager::uiUpdateTips)
-        .field("uiSwitch", &AppManager::uiSwitch)
-        .field("uiAge", &AppManager::uiAge)
-        .field("uiLoading", &AppManager::uiLoading)
-        .field("ForceDebug", &AppManager::ForceDebug)
-        .field("UIStat", &AppManager::UIStat)
-        .field("HideLoadingWhenCloseAge", &AppManager::HideLoadingWhenCloseAge)
-        .message("UpdateDownload", &AppManager::UpdateDownload)
+    auto app = registry.add<AppManager>("AppManager");
+    AppManager::describeFields(app);
+    app.message("UpdateDownload", &AppManager::UpdateDownload)
         .message("DownloadFail", &AppManager::DownloadFail)
         .message("setAccount", &AppManager::setAccount)
         .message("rewardVideoAdResult", &AppManager::rewardVideoAdResult)

@@ -99,12 +99,8 @@ void publishTransitions(Vm& vm) {
     Class<UISwitchScene>(vm, "UISwitchScene")
         .method("Show", &UISwitchScene::Show)
         .method("Hide", &UISwitchScene::Hide);
-    Class<UITransitional>(vm, "UITransitional")
-        .field("maskPro", &UITransitional::maskPro)
-        .field("fullWidth", &UITransitional::fullWidth)
-        .field("loadingText", &UITransitional::loadingText)
-        .field("curPro", &UITransitional::curPro)
-        .field("isCom", &UITransitional::isCom);
+    auto transitional = Class<UITransitional>(vm, "UITransitional");
+    UITransitional::describeFields(transitional);
 }
 
 }  // namespace

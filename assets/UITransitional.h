@@ -17,4 +17,14 @@ public:
     std::string loadingText;
     float curPro = 0;  // the percent shown
     bool isCom = false;
+
+    // The fields scenes set and scripts read and write (scene registry and script binding).
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("maskPro", &UITransitional::maskPro)
+            .field("fullWidth", &UITransitional::fullWidth)
+            .field("loadingText", &UITransitional::loadingText)
+            .field("curPro", &UITransitional::curPro)
+            .field("isCom", &UITransitional::isCom);
+    }
 };
