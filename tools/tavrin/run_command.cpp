@@ -75,28 +75,42 @@ const char* stageName(Loading stage) {
     return "loading";
 }
 
-// One line that follows the start-up stages (rewritten in place on a terminal).
+// One line that follows the start-up stages: rewritten in place on a terminal, else one line
+// per stage with the furthest progress it reached.
 class ProgressLine {
 public:
     explicit ProgressLine(bool quiet) : quiet_(quiet), terminal_(::isatty(STDOUT_FILENO)) {}
     void show(Loading stage, int progress) {
         if (quiet_) return;
-        const std::string text = fmt::format("[{:>3}%] {}", progress, stageName(stage));
         if (terminal_) {
-            std::printf("\r%-40s", text.c_str());
-        } else if (!last_ || *last_ != stage) {
-            std::printf("%s\n", text.c_str());
+            std::printf("\r%-40s", text(stage, progress).c_str());
+            std::fflush(stdout);
+        } else if (stage_ && *stage_ != stage) {
+            printStage();
         }
-        std::fflush(stdout);
-        last_ = stage;
+        if (!stage_ || *stage_ != stage) furthest_ = progress;
+        furthest_ = std::max(furthest_, progress);
+        stage_ = stage;
     }
     void end() {
-        if (!quiet_ && terminal_ && last_) std::printf("\n");
+        if (quiet_ || !stage_) return;
+        if (terminal_)
+            std::printf("\n");
+        else
+            printStage();
     }
 
 private:
+    static std::string text(Loading stage, int progress) {
+        return fmt::format("[{:>3}%] {}", progress, stageName(stage));
+    }
+    void printStage() {
+        std::printf("%s\n", text(*stage_, furthest_).c_str());
+        std::fflush(stdout);
+    }
     bool quiet_, terminal_;
-    std::optional<Loading> last_;
+    std::optional<Loading> stage_;
+    int furthest_ = 0;
 };
 
 std::string failureReason(const EntryManager* pipeline, bool hostRefused) {
