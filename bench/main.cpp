@@ -22,6 +22,9 @@ std::vector<Ratio>& ratios() {
 // Console output as usual, plus the real time per iteration of every run by name.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
+    // No colour codes, so that the ratio lines that follow start clean.
+    RecordingReporter() : ConsoleReporter(OO_None) {}
+
     std::map<std::string, double> realTime;
 
     void ReportRuns(const std::vector<Run>& runs) override {
