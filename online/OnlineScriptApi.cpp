@@ -35,8 +35,10 @@ void publishRequests(Vm& vm) {
     Class<GameManager>(vm, "GameManager")
         .staticProperty("Instance", [] { return SingleTon<GameManager>::Instance(); })
         .method("Init", &GameManager::Init)
-        // SendInituserRequest takes 21 Lua arguments with its object, one more than a
-        // binding may take (LUA_MINSTACK); it is published once the binding layer allows it.
+        .method("SendInituserRequest", &GameManager::SendInituserRequest,
+                args("uid", "name", "data1", "data2", "data3", "data4", "data5", "data6", "data7",
+                     "data8", "data9", "data10", "data11", "data12", "data13", "data14", "data15",
+                     "data16", "data17", "action"))
         .method("SendCheckUserRequest", &GameManager::SendCheckUserRequest, args("uid", "action"))
         .method("SendReportRequest", &GameManager::SendReportRequest,
                 args("uid", "score", "action"))

@@ -308,6 +308,15 @@ TEST_F(GameManagerTest, ScriptsCallTheRequestsWithLuaCallbacks) {
     ASSERT_TRUE(services.settle());
     EXPECT_TRUE(vm.global<bool>("nullRows"));
     EXPECT_EQ(server.requests().back().body, "cmd=fetch&uid=u9&today=2");
+
+    // The widest request: 20 arguments after the object.
+    server.onPost("/leaderboard.php", Reply{200, R"({"code":0})"});
+    vm.run(R"(
+        tavrin.GameManager.Instance:SendInituserRequest("u 1", "小明", 1, 2, 3, 4, 5, 6, 7, 8,
+            9, 10, 11, 12, 13, 14, 15, 16, 17, nil))");
+    ASSERT_TRUE(services.settle());
+    EXPECT_EQ(server.requests().back().body,
+              std::string("cmd=inituser&uid=u+1&name=%E5%B0%8F%E6%98%8E&avatar=") + kAvatar1To17);
 }
 
 TEST_F(GameManagerTest, APatchedRequestSendsNothingOfItsOwn) {
