@@ -13,6 +13,7 @@
 #include "core/LogManager.h"
 #include "core/Timer.h"
 #include "engine/script/binding.h"
+#include "engine/script/scene_api.h"
 #include "lua/LuaManager.h"
 #include "online/OnlineScriptApi.h"
 
@@ -108,6 +109,7 @@ void publishLuaHost(Vm& vm) {
 }  // namespace
 
 void publishScriptApi(Vm& vm) {
+    publishSceneApi(vm);
     publishEvents(vm);
     publishTimer(vm);
     publishLog(vm);

@@ -11,6 +11,8 @@ function Main.start()
     end)
     for i = 1, 2 do
         ResourceManager:LoadGameObject("Templates/Guest", function(guest)
+            -- Guests queue in front of the desk, one unit apart.
+            guest.position = { x = -2 + i, y = -1.5, z = 0 }
             Main.guests[#Main.guests + 1] = guest
             if #Main.guests == 2 and Main.desk then
                 tavrin.LogManager.Log("guesthouse open with " .. #Main.guests .. " guests")
