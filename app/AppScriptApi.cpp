@@ -21,7 +21,7 @@ void publishAppApi(Vm& vm) {
         .method("ShowVideo", &Platform::ShowVideo, args("methodName", "adId", "adPosId"))
         .method("RequestUpdate", &Platform::RequestUpdate, args("url"));
 
-    auto app = Class<AppManager>(vm, "AppManager");
+    auto app = Class<AppManager, tavrin::Component>(vm, "AppManager");
     AppManager::describeFields(app);
     app.staticProperty("Instance", [] { return AppManager::Instance.get(); })
         .property("IsShowingAge", &AppManager::IsShowingAge)

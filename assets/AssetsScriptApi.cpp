@@ -34,7 +34,7 @@ void publishResources(Vm& vm) {
                               {{"None", LoadingState::None},
                                {"Loading", LoadingState::Loading},
                                {"Loaded", LoadingState::Loaded}});
-    Class<ResourceManager>(vm, "ResourceManager")
+    Class<ResourceManager, tavrin::Component>(vm, "ResourceManager")
         .staticProperty("Instance", [] { return SingleTon<ResourceManager>::Instance(); })
         .method("Init", &ResourceManager::Init)
         .method("LoadGameObject", &ResourceManager::LoadGameObject,
@@ -83,7 +83,7 @@ void publishTransitions(Vm& vm) {
                            {{"None", loadState::None},
                             {"loadTransitional", loadState::loadTransitional},
                             {"loadScene", loadState::loadScene}});
-    Class<TransitionalManager>(vm, "TransitionalManager")
+    Class<TransitionalManager, tavrin::Component>(vm, "TransitionalManager")
         .staticProperty("Instance", [] { return SingleTon<TransitionalManager>::Instance(); })
         .method("Init", &TransitionalManager::Init)
         .method("loadScene", &TransitionalManager::loadScene, args("sceneName", "callback"),
@@ -95,11 +95,11 @@ void publishTransitions(Vm& vm) {
         .field("state", &TransitionalManager::state)
         .field("sceneToLoad", &TransitionalManager::sceneToLoad)
         .field("callback", &TransitionalManager::callback);
-    Class<LoadScene>(vm, "LoadScene").field("sceneName", &LoadScene::sceneName);
-    Class<UISwitchScene>(vm, "UISwitchScene")
+    Class<LoadScene, tavrin::Component>(vm, "LoadScene").field("sceneName", &LoadScene::sceneName);
+    Class<UISwitchScene, tavrin::Component>(vm, "UISwitchScene")
         .method("Show", &UISwitchScene::Show)
         .method("Hide", &UISwitchScene::Hide);
-    auto transitional = Class<UITransitional>(vm, "UITransitional");
+    auto transitional = Class<UITransitional, tavrin::Component>(vm, "UITransitional");
     UITransitional::describeFields(transitional);
 }
 

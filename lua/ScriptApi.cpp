@@ -68,7 +68,7 @@ void publishLog(Vm& vm) {
     enumeration<LogLevel>(
         vm, "LogLevel",
         {{"Log", LogLevel::Log}, {"Warning", LogLevel::Warning}, {"Error", LogLevel::Error}});
-    Class<LogManager>(vm, "LogManager")
+    Class<LogManager, tavrin::Component>(vm, "LogManager")
         .staticFunction("Log", &LogManager::Log, args("msg"))
         .staticFunction("Warn", &LogManager::Warn, args("msg"))
         .staticFunction("Error", &LogManager::Error, args("msg"))
@@ -84,7 +84,7 @@ void publishLog(Vm& vm) {
 void publishAudio(Vm& vm) {
     enumeration<AudioType>(vm, "AudioType",
                            {{"Sound", AudioType::Sound}, {"Music", AudioType::Music}});
-    Class<AudioManager>(vm, "AudioManager")
+    Class<AudioManager, tavrin::Component>(vm, "AudioManager")
         .staticProperty("Instance", [] { return SingleTon<AudioManager>::Instance(); })
         .method("Init", &AudioManager::Init)
         .method("playSound", &AudioManager::playSound, args("name", "volume"))
@@ -94,7 +94,7 @@ void publishAudio(Vm& vm) {
 }
 
 void publishLuaHost(Vm& vm) {
-    Class<LuaManager>(vm, "LuaManager")
+    Class<LuaManager, tavrin::Component>(vm, "LuaManager")
         .method("Preload", &LuaManager::Preload)
         .method("Init", &LuaManager::Init)
         .method("CustomLoader", &LuaManager::CustomLoader, args("filepath"))

@@ -32,7 +32,7 @@ void publishRequests(Vm& vm) {
         .field("codeAction", &RankRequestInfo::codeAction)
         .field("url", &RankRequestInfo::url);
 
-    Class<GameManager>(vm, "GameManager")
+    Class<GameManager, tavrin::Component>(vm, "GameManager")
         .staticProperty("Instance", [] { return SingleTon<GameManager>::Instance(); })
         .method("Init", &GameManager::Init)
         .method("SendInituserRequest", &GameManager::SendInituserRequest,
@@ -55,7 +55,7 @@ void publishRequests(Vm& vm) {
 }
 
 void publishNotifications(Vm& vm) {
-    Class<MyLocalNotification>(vm, "MyLocalNotification")
+    Class<MyLocalNotification, tavrin::Component>(vm, "MyLocalNotification")
         .staticFunction("SetCustomerMessage", &MyLocalNotification::SetCustomerMessage,
                         args("second", "desc"))
         .staticFunction("SetPigBankMessage", &MyLocalNotification::SetPigBankMessage,

@@ -8,6 +8,7 @@
 #include "app/GameConst.h"
 #include "app/SingleTon.h"
 #include "app/UmengSdk.h"
+#include "core/AudioManager.h"
 #include "engine/testing/harness.h"
 #include "lua/LuaManager.h"
 #include "tests/app/GameServicesFixture.h"
@@ -102,4 +103,15 @@ TEST(SingleTon, TheLuaHostIsCreatedOnceUnderItsName) {
         for (GameObject* root : scene->rootObjects()) named += root->name() == "LuaManager";
     EXPECT_EQ(named, 1);
     EXPECT_EQ(&first->gameObject().scene(), &h.world().survivorScene());
+}
+
+TEST(SingleTon, ScriptsReachManagersAsComponentsOfTheirObjects) {
+    test::Harness h(&test::gameRegistry());
+    script::Vm& vm = *SingleTon<LuaManager>::Instance()->luaEnv;
+    vm.run(R"(
+        local audio = tavrin.AudioManager.Instance
+        audioObject = audio.gameObject.name
+        audio.enabled = false)");
+    EXPECT_EQ(vm.global<std::string>("audioObject"), "AudioManager");
+    EXPECT_FALSE(SingleTon<AudioManager>::Instance()->enabled());
 }
