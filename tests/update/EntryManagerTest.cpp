@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <fstream>
+
+#include <fmt/format.h>
 
 #include "app/GameConst.h"
 #include "app/SingleTon.h"
@@ -40,6 +48,15 @@ void writeProject(const fs::path& dir, const std::string& build) {
                   {"type": "LoadScene", "fields": {"sceneName": "Main.lumo"}}]}]})");
     writeFile(dir / "Assets/B/garden/templates/Flower.json", R"({"name": "Flower"})");
     writeFile(dir / "Assets/C/villa/templates/Pool.json", R"({"name": "Pool"})");
+}
+
+std::string md5Of(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) hex += fmt::format("{:02x}", digest[i]);
+    return hex;
 }
 
 struct FakePrompt : Component, UpdatePrompt {
@@ -346,4 +363,46 @@ TEST(VersionToInt, ParsesThreeNumbers) {
     for (const char* bad : {"", "1.0", "1..0", "a.b.c", "1.0.x", "-1.0.0", "1.0.0x"})
         EXPECT_FALSE(Utils::tryVersionToInt(bad).has_value()) << bad;
     EXPECT_THROW(Utils::versionToInt("1.0"), std::invalid_argument);
+}
+
+// A child process stores a new pack and is killed by the kernel the moment a write would take
+// a file past `cut` bytes, as a crash at that byte would leave it. Whatever the cut, the
+// stored pack is whole and a stored meta never names a pack that is not the stored one.
+TEST(UnZipLua, KilledAtAnyByteNeverLeavesAMismatchedPair) {
+    test::Harness h;  // no threads: the child process may run freely after fork
+    EntryManager& pipeline = h.world().createObject("Pipeline").addComponent<EntryManager>();
+    std::string oldPack(5000, 'o'), newPack;
+    for (int i = 0; i < 70000; ++i) newPack.push_back(static_cast<char>(i * 131 % 251));
+    const std::string oldMd5 = md5Of(oldPack), newMd5 = md5Of(newPack);
+
+    for (std::size_t cut : {std::size_t(0), std::size_t(1), std::size_t(4095), std::size_t(4096),
+                            std::size_t(30000), newPack.size() - 1, newPack.size() + 64}) {
+        SCOPED_TRACE(cut);
+        pipeline.unZipLua(oldPack, oldMd5);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            const rlimit size{cut, cut};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            std::signal(SIGXFSZ, SIG_DFL);
+            try {
+                pipeline.unZipLua(newPack, newMd5);
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+        EXPECT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+
+        const std::string pack = storage::readAll(UpdatePaths::storedPack());
+        const std::string meta(text::withoutBom(storage::readAll(UpdatePaths::storedMeta())));
+        EXPECT_TRUE(pack == oldPack || pack == newPack) << "the stored pack is whole";
+        if (meta == newMd5) EXPECT_EQ(pack, newPack);
+        EXPECT_EQ(meta == newMd5, !killed) << "a killed store keeps the old pair in use";
+    }
 }
