@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include <httplib.h>
 #include <lua.hpp>
 
 #include "engine/testing/harness.h"
@@ -153,4 +154,31 @@ TEST(ApiCommand, LuaAnnotationsLoadAsLua) {
     EXPECT_EQ(luaL_loadbufferx(L, text.data(), text.size(), "tavrin.lua", "t"), LUA_OK)
         << lua_tostring(L, -1);
     lua_close(L);
+}
+
+TEST(ServeCommand, ServesAFolderWithByteRangesUntilStopped) {
+    tavrin::test::TempDir site;
+    std::filesystem::create_directories(site.path() / "tavrin");
+    std::ofstream(site.file("tavrin/Version.txt")) << "1.2.3";
+    const int port = freePort();
+    const std::string portText = std::to_string(port), folder = site.str();
+    const char* argv[] = {TAVRIN_CLI, "serve", folder.c_str(), "--port", portText.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, TAVRIN_CLI, nullptr, nullptr, const_cast<char**>(argv), environ),
+              0);
+    for (int i = 0; i < 200 && !accepts(port); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    httplib::Client client("127.0.0.1", port);
+    const auto whole = client.Get("/tavrin/Version.txt");
+    const auto part = client.Get("/tavrin/Version.txt", {{"Range", "bytes=2-4"}});
+    const auto missing = client.Get("/tavrin/../../etc/passwd");
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(whole && part && missing);
+    EXPECT_EQ(whole->body, "1.2.3");
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(part->body, "2.3");
+    EXPECT_NE(missing->status, 200);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
