@@ -21,15 +21,6 @@ bool succeeded(const tavrin::content::Operation& handle) {
     return handle.status() == Status::Succeeded && handle.isValid();
 }
 
-// Makes a root object of whatever scene it was in (the pool's) a root object of the active
-// scene: an object takes the scene of the root it hangs under, and keeps it when unparented.
-void moveToActiveScene(GameObject& object) {
-    GameObject& carrier = object.world().createObject("pool carrier");
-    object.transform().setParent(&carrier.transform(), false);
-    object.transform().setParent(nullptr, false);
-    carrier.destroy();
-}
-
 }  // namespace
 
 ResourceManager::ResourceManager() {
@@ -130,7 +121,9 @@ GameObject* ResourceManager::allocGameObject(const std::string& res) {
     if (node == rootList.end() || !node->second || node->second->transform().childCount() == 0)
         return nullptr;
     GameObject& instance = node->second->transform().child(0)->gameObject();
-    moveToActiveScene(instance);
+    // Out of the pool (which survives scene loads) to a root object of the active scene.
+    instance.transform().setParent(nullptr, false);
+    world().moveToScene(instance, world().activeScene());
     return &instance;
 }
 

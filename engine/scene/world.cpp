@@ -84,12 +84,15 @@ void World::registerComponent(Component* component, std::uint8_t hookMask) {
 }
 
 void World::dontDestroyOnLoad(GameObject& object) {
-    Transform& root = object.transform().root();
-    std::vector<Transform*> stack{&root};
+    moveToScene(object, *survivors_);
+}
+
+void World::moveToScene(GameObject& object, Scene& scene) {
+    std::vector<Transform*> stack{&object.transform().root()};
     while (!stack.empty()) {
         Transform* t = stack.back();
         stack.pop_back();
-        t->gameObject().scene_ = survivors_;
+        t->gameObject().scene_ = &scene;
         stack.insert(stack.end(), t->children().begin(), t->children().end());
     }
 }

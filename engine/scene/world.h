@@ -64,6 +64,8 @@ public:
     GameObject& createObject(std::string name = "GameObject");
     GameObject& createUiObject(std::string name = "GameObject");
     void dontDestroyOnLoad(GameObject& object);
+    // Moves the object's whole hierarchy (from its root) into `scene`.
+    void moveToScene(GameObject& object, Scene& scene);
 
     Scene& activeScene() const { return *activeScene_; }
     void setActiveScene(Scene& scene) { activeScene_ = &scene; }

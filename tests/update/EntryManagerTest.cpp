@@ -402,7 +402,9 @@ TEST(UnZipLua, KilledAtAnyByteNeverLeavesAMismatchedPair) {
         const std::string pack = storage::readAll(UpdatePaths::storedPack());
         const std::string meta(text::withoutBom(storage::readAll(UpdatePaths::storedMeta())));
         EXPECT_TRUE(pack == oldPack || pack == newPack) << "the stored pack is whole";
-        if (meta == newMd5) EXPECT_EQ(pack, newPack);
+        if (meta == newMd5) {
+            EXPECT_EQ(pack, newPack);
+        }
         EXPECT_EQ(meta == newMd5, !killed) << "a killed store keeps the old pair in use";
     }
 }

@@ -271,3 +271,16 @@ TEST(World, HostMessagesReachNamedHandlers) {
     EXPECT_FALSE(h.world().sendMessage("Nobody", "take", std::string("b")));
     EXPECT_EQ(r.got, (std::vector<std::string>{"a", "ping"}));
 }
+
+TEST(World, MoveToSceneTakesTheWholeHierarchy) {
+    test::Harness h;
+    auto& root = h.world().createObject("Root");
+    auto& child = h.world().createObject("Child");
+    child.transform().setParent(&root.transform());
+    h.world().dontDestroyOnLoad(child);  // by any member: the root's hierarchy moves
+    EXPECT_EQ(&root.scene(), &h.world().survivorScene());
+    h.world().moveToScene(root, h.world().activeScene());
+    EXPECT_EQ(&child.scene(), &h.world().activeScene());
+    h.world().beginSingleLoad("Next");
+    EXPECT_TRUE(child.destroyed());
+}
