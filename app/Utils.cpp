@@ -1,56 +1,23 @@
 #include "app/Utils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
 #include <cstdint>
-#include <stdexcept>
-
-#include <openssl/evp.h>
-
-#include <algorithm>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "engine/content/content.h"
 #include "engine/host/host.h"
 #include "engine/render/render.h"
+#include "engine/storage/digest.h"
 
 namespace tavrin {
 
 std::string Utils::GetFileMd5(const std::filesystem::path& fileName) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(fileName, ec))
-        throw std::runtime_error(fmt::format("cannot read {}: a folder", fileName.string()));
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw std::runtime_error(fmt::format("cannot read {}", fileName.string()));
-
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                          &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1)
-        throw std::runtime_error("MD5 is not available");
-
-    std::vector<char> chunk(64 * 1024);
-    while (in) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        if (in.bad()) throw std::runtime_error(fmt::format("cannot read {}", fileName.string()));
-        if (in.gcount() > 0 && EVP_DigestUpdate(context.get(), chunk.data(),
-                                                static_cast<std::size_t>(in.gcount())) != 1)
-            throw std::runtime_error("MD5 digest failed");
-    }
-
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digestLength = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &digestLength) != 1)
-        throw std::runtime_error("MD5 digest failed");
-    std::string hex;
-    hex.reserve(digestLength * 2);
-    for (unsigned int i = 0; i < digestLength; ++i) hex += fmt::format("{:02x}", digest[i]);
-    return hex;
+    return storage::fileDigestHex(storage::Digest::Md5, fileName);
 }
 
 std::string Utils::ToChar(host::HostBridge* obj, const std::string& name) {

@@ -41,15 +41,13 @@ json bigTemplate() {
 
 // A published project whose one bundle sits in the download cache, as after an update.
 struct ContentFixture {
-    fs::path folder;
+    storage::TempFolder scratch{"tavrin-bench"};
+    fs::path folder = scratch.path();
     fs::path templateFile;
     net::HttpClient http;
     std::unique_ptr<content::ContentSystem> system;
 
     ContentFixture() {
-        std::string pattern = (fs::temp_directory_path() / "tavrin-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        folder = pattern;
         templateFile = folder / "assets" / "shop" / "templates" / "Shelf.json";
         fs::create_directories(templateFile.parent_path());
         storage::writeAtomic(templateFile.string(), bigTemplate().dump());
@@ -72,11 +70,7 @@ struct ContentFixture {
         init->waitForCompletion();
         if (init->status() != content::Status::Succeeded) std::abort();
     }
-    ~ContentFixture() {
-        system.reset();
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
+    ~ContentFixture() { system.reset(); }
 };
 
 ContentFixture& fixture() {

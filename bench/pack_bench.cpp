@@ -15,6 +15,7 @@
 
 #include "bench/ratio.h"
 #include "engine/log/log.h"
+#include "engine/storage/storage.h"
 #include "update/PackUtil.h"
 
 namespace tavrin::bench {
@@ -27,14 +28,12 @@ constexpr std::size_t kScriptSize = 2048;
 
 // A pack of 5,000 scripts of about 2 KiB in a scratch folder, built once.
 struct PackFixture {
-    fs::path folder;
+    storage::TempFolder scratch{"tavrin-bench"};
+    fs::path folder = scratch.path();
     fs::path pack;
     std::vector<FileData> entries;
 
     PackFixture() {
-        std::string pattern = (fs::temp_directory_path() / "tavrin-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        folder = pattern;
         pack = folder / "game.dat";
 
         std::mt19937 random(1);
@@ -56,10 +55,6 @@ struct PackFixture {
 
         PackUtil::prepare(pack);
         for (const auto& entry : PackUtil::dic) entries.push_back(entry.second);
-    }
-    ~PackFixture() {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
     }
 };
 

@@ -1,7 +1,5 @@
 #include "update/EntryManager.h"
 
-#include <openssl/evp.h>
-
 #include <cctype>
 
 #include <fmt/format.h>
@@ -20,6 +18,7 @@
 #include "engine/log/log.h"
 #include "engine/net/net.h"
 #include "engine/services/services.h"
+#include "engine/storage/digest.h"
 #include "engine/storage/storage.h"
 #include "lua/LuaManager.h"
 #include "update/PackUtil.h"
@@ -43,15 +42,6 @@ std::string storedMetaText() {
     const std::string path = UpdatePaths::storedMeta();
     if (!storage::exists(path)) return {};
     return std::string(tavrin::text::withoutBom(storage::readAll(path)));
-}
-
-std::string md5Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
-    std::string out;
-    for (unsigned int i = 0; i < size; ++i) out += fmt::format("{:02x}", digest[i]);
-    return out;
 }
 
 bool isMd5Text(const std::string& text) {
@@ -173,7 +163,7 @@ bool EntryManager::packMatchesMeta(const std::string& pack, const std::string& m
     if (!isMd5Text(meta)) return true;  // an opaque version text: nothing to check against
     std::string lower = meta;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return md5Hex(pack) == lower;
+    return storage::md5Hex(pack) == lower;
 }
 
 void EntryManager::unZipLua(const std::string& datas, const std::string& md5) {

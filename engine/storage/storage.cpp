@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -138,6 +139,17 @@ std::string readAt(const std::string& path, std::uint64_t offset, std::size_t le
 bool exists(const std::string& path) {
     std::error_code ec;
     return fs::exists(path, ec);
+}
+
+TempFolder::TempFolder(std::string_view purpose) {
+    std::string pattern = (fs::temp_directory_path() / (std::string(purpose) + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) fail("cannot create a folder like", pattern);
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
 }
 
 SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {

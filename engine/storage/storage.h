@@ -2,6 +2,7 @@
 // Persistent storage: the app's data folder, safe file writes, the settings store and the
 // packaged text resources.
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +28,25 @@ std::string readAll(const std::string& path);
 // Reads `length` bytes at `offset`; throws when the file is shorter.
 std::string readAt(const std::string& path, std::uint64_t offset, std::size_t length);
 bool exists(const std::string& path);
+
+// A fresh folder under the system's temporary folder, removed with all it holds when the
+// object goes (scratch space for the player and fixtures).
+class TempFolder {
+public:
+    explicit TempFolder(std::string_view purpose = "tavrin");
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    std::string file(std::string_view name) const { return (path_ / name).string(); }
+    std::filesystem::path operator/(const std::filesystem::path& relative) const {
+        return path_ / relative;
+    }
+
+private:
+    std::filesystem::path path_;
+};
 
 // String settings kept across restarts in one file (JSON object). Every change is written
 // through at once with writeAtomic, so a crash never loses or corrupts a stored value.

@@ -1,21 +1,15 @@
 #include "engine/testing/harness.h"
 
-#include <random>
-
 #include "engine/storage/storage.h"
 
 namespace tavrin::test {
 
-TempDir::TempDir() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("tavrin-test-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(path_);
+void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+    storage::writeAtomic(path.string(), bytes);
 }
 
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+std::string readFile(const std::filesystem::path& path) {
+    return storage::readAll(path.string());
 }
 
 Harness::Harness(ComponentRegistry* registry) : world_(registry), loop_(world_) {

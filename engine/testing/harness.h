@@ -9,6 +9,7 @@
 #include "engine/loop/loop.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
+#include "engine/storage/storage.h"
 
 namespace tavrin::test {
 
@@ -18,23 +19,11 @@ struct LogRecord {
     std::string stackTrace;
 };
 
-// A temporary folder removed with the object.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
-    std::string file(std::string_view name) const { return (path_ / name).string(); }
-    std::filesystem::path operator/(const std::filesystem::path& relative) const {
-        return path_ / relative;
-    }
+using TempDir = storage::TempFolder;
 
-private:
-    std::filesystem::path path_;
-};
+// Whole-file helpers for fixtures: the storage module's, taking paths.
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+std::string readFile(const std::filesystem::path& path);
 
 class Harness {
 public:

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "core/EventManager.h"
 #include "engine/base/text.h"
 #include "engine/content/content.h"
+#include "engine/storage/digest.h"
 #include "engine/storage/storage.h"
 #include "lua/LuaManager.h"
 #include "tests/app/GameServicesFixture.h"
@@ -30,10 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeFile(const fs::path& path, std::string_view text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using test::writeFile;
 
 // A small game project: a preload script that records which pack it came from, and three
 // content groups, each its own catalog.
@@ -48,15 +45,6 @@ void writeProject(const fs::path& dir, const std::string& build) {
                   {"type": "LoadScene", "fields": {"sceneName": "Main.lumo"}}]}]})");
     writeFile(dir / "Assets/B/garden/templates/Flower.json", R"({"name": "Flower"})");
     writeFile(dir / "Assets/C/villa/templates/Pool.json", R"({"name": "Pool"})");
-}
-
-std::string md5Of(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) hex += fmt::format("{:02x}", digest[i]);
-    return hex;
 }
 
 struct FakePrompt : Component, UpdatePrompt {
@@ -373,7 +361,7 @@ TEST(UnZipLua, KilledAtAnyByteNeverLeavesAMismatchedPair) {
     EntryManager& pipeline = h.world().createObject("Pipeline").addComponent<EntryManager>();
     std::string oldPack(5000, 'o'), newPack;
     for (int i = 0; i < 70000; ++i) newPack.push_back(static_cast<char>(i * 131 % 251));
-    const std::string oldMd5 = md5Of(oldPack), newMd5 = md5Of(newPack);
+    const std::string oldMd5 = storage::md5Hex(oldPack), newMd5 = storage::md5Hex(newPack);
 
     for (std::size_t cut : {std::size_t(0), std::size_t(1), std::size_t(4095), std::size_t(4096),
                             std::size_t(30000), newPack.size() - 1, newPack.size() + 64}) {

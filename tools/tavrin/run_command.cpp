@@ -42,23 +42,6 @@ fs::path exampleProject() {
     return fs::path(TAVRIN_SOURCE_DIR) / "examples/guesthouse";
 }
 
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const char* what) {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / fmt::format("tavrin-{}-{:x}", what, rd());
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 const char* stageName(Loading stage) {
     switch (stage) {
         case Loading::CheckingVersion:
@@ -142,11 +125,11 @@ int runPlayer(const RunOptions& options) {
     const fs::path app = project / "app";
 
     // Content: published here and served on loopback, a folder served as it is, or a URL.
-    std::optional<ScratchFolder> published;
+    std::optional<storage::TempFolder> published;
     std::unique_ptr<ContentServer> server;
     std::string contentUrl = options.content;
     if (contentUrl.empty()) {
-        published.emplace("content");
+        published.emplace("tavrin-content");
         // A fixed seed publishes the same pack every run, so a kept data folder stays current.
         publishProject({project, published->path(), kExampleSeed});
         server = std::make_unique<ContentServer>(published->path());
@@ -162,8 +145,8 @@ int runPlayer(const RunOptions& options) {
     if (!options.channel.empty()) GameConst::Channel = options.channel;
     if (!options.catalog.empty()) GameConst::ReleasePath = GameConst::CatalogPath = options.catalog;
 
-    std::optional<ScratchFolder> freshData;
-    if (options.data.empty()) freshData.emplace("data");
+    std::optional<storage::TempFolder> freshData;
+    if (options.data.empty()) freshData.emplace("tavrin-data");
     storage::setDataRoot(options.data.empty() ? freshData->path().string() : options.data);
     storage::setResourceFolder(app.string());
 

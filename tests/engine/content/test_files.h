@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/testing/harness.h"
+
 namespace tavrin::test {
 
 // A PNG of the given size; pixel (x, y) has red = x, green = y.
@@ -63,18 +65,6 @@ inline std::string makeWav(const WavShape& shape) {
     putLe(out, dataSize, 4);
     out.append(dataSize + (dataSize & 1), '\0');
     return out;
-}
-
-inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 }  // namespace tavrin::test

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/net/net.h"
+#include "engine/testing/harness.h"
 #include "engine/testing/http_server.h"
 
 namespace tavrin::net {
@@ -31,27 +32,9 @@ int closedPort() {
     return server.port();
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using test::readFile;
 
-class TempDir {
-public:
-    TempDir() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("tavrin-net-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    static inline int counter_ = 0;
-    std::filesystem::path path_;
-};
+using test::TempDir;
 
 TEST(HttpClient, GetDeliversBodyAsTextAndBytes) {
     HttpTestServer server;

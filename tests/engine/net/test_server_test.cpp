@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/testing/harness.h"
 #include "engine/testing/http_server.h"
 
 namespace tavrin::test {
@@ -12,16 +13,13 @@ namespace {
 class HttpTestServerFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("tavrin-server-" + std::to_string(::getpid()));
         std::filesystem::create_directories(root_ / "public" / "sub");
         std::ofstream(root_ / "public" / "sub" / "bundle.bin", std::ios::binary) << "0123456789";
         std::ofstream(root_ / "secret.txt") << "secret";
         server_.serveFolder("/content", root_ / "public");
     }
-    void TearDown() override { std::filesystem::remove_all(root_); }
 
-    std::filesystem::path root_;
+    TempDir root_;
     HttpTestServer server_;
 };
 
