@@ -1,5 +1,5 @@
 #pragma once
-// Float vector maths of the engine: vectors, quaternion, colour, rect, bounds, 4x4 matrix.
+// Float vector maths of the engine: vectors, quaternion, colour, rect, 4x4 matrix.
 #include <cmath>
 
 namespace tavrin {
@@ -82,12 +82,6 @@ struct Rect {
     bool contains(Vector2 p) const { return p.x >= x && p.x < xMax() && p.y >= y && p.y < yMax(); }
 };
 
-struct Bounds {
-    Vector3 center, extents;
-    Vector3 min() const { return center - extents; }
-    Vector3 max() const { return center + extents; }
-    Vector3 size() const { return extents * 2; }
-};
 
 // Column-major affine 4x4 matrix (m[column][row]).
 struct Matrix4x4 {
@@ -98,9 +92,5 @@ struct Matrix4x4 {
     friend Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b);
     Matrix4x4 inverseAffine() const;
 };
-
-inline bool approximately(float a, float b, float eps = 1e-5f) {
-    return std::fabs(a - b) <= eps;
-}
 
 }  // namespace tavrin

@@ -122,11 +122,6 @@ void TaskScheduler::clear() {
     entries_.clear();
 }
 
-std::size_t TaskScheduler::pending() const {
-    std::size_t n = 0;
-    for (const auto& e : entries_) n += e->finished ? 0 : 1;
-    return n;
-}
 
 bool TaskHandle::isDone() const {
     auto e = entry_.lock();

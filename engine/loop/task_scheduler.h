@@ -18,7 +18,6 @@ public:
     void resumeAll();
     void stopAll(const Component& owner);
     void clear();
-    std::size_t pending() const;
 
     void suspend(std::coroutine_handle<> leaf, TaskWait wait);
     void finish(TaskEntry& entry);

@@ -117,11 +117,6 @@ Transform& Transform::root() {
     return *t;
 }
 
-bool Transform::isChildOf(const Transform& ancestor) const {
-    for (const Transform* t = this; t; t = t->parent_)
-        if (t == &ancestor) return true;
-    return false;
-}
 
 // ---- RectTransform ----
 

@@ -40,7 +40,6 @@ public:
     Vector3 inverseTransformPoint(Vector3 world) const {
         return worldToLocalMatrix().multiplyPoint(world);
     }
-    Vector3 transformDirection(Vector3 d) const { return rotation() * d; }
 
     bool isRect() const { return isRect_; }
     Transform* parent() const { return parent_; }
@@ -56,7 +55,6 @@ public:
     void setAsFirstSibling() { setSiblingIndex(0); }
     void setAsLastSibling() { setSiblingIndex(1 << 30); }
     Transform& root();
-    bool isChildOf(const Transform& ancestor) const;
 
 protected:
     friend class GameObject;

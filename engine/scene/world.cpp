@@ -148,12 +148,6 @@ GameObject* World::findWithTag(std::string_view tag) const {
     return nullptr;
 }
 
-std::vector<GameObject*> World::findGameObjectsWithTag(std::string_view tag) const {
-    std::vector<GameObject*> out;
-    for (const auto& o : objects_)
-        if (!o->destroyed() && o->activeInHierarchy() && o->tag() == tag) out.push_back(o.get());
-    return out;
-}
 
 GameObject& World::instantiate(const nlohmann::json& templateData, Transform* parent) {
     return readObject(*this, templateData, parent);

@@ -86,7 +86,6 @@ public:
     // An active root-level or nested object: a plain name, or a "/" path from a root.
     GameObject* find(std::string_view nameOrPath) const;
     GameObject* findWithTag(std::string_view tag) const;
-    std::vector<GameObject*> findGameObjectsWithTag(std::string_view tag) const;
 
     // A template (JSON) as a new root object of the active scene; see serialization.h.
     GameObject& instantiate(const nlohmann::json& templateData, Transform* parent = nullptr);
