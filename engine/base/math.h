@@ -72,16 +72,9 @@ struct Quaternion {
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
     friend bool operator==(Rect a, Rect b) = default;
-    float xMin() const { return x; }
-    float yMin() const { return y; }
-    float xMax() const { return x + width; }
-    float yMax() const { return y + height; }
     Vector2 position() const { return {x, y}; }
     Vector2 size() const { return {width, height}; }
-    Vector2 center() const { return {x + width / 2, y + height / 2}; }
-    bool contains(Vector2 p) const { return p.x >= x && p.x < xMax() && p.y >= y && p.y < yMax(); }
 };
-
 
 // Column-major affine 4x4 matrix (m[column][row]).
 struct Matrix4x4 {

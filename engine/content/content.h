@@ -141,7 +141,6 @@ struct TemplateAsset {
 class SceneActivation : public AsyncOperation<Scene*> {
 public:
     void setAllowSceneActivation(bool allow) { allow_ = allow; }
-    bool allowSceneActivation() const { return allow_; }
 
 protected:
     using AsyncOperation::AsyncOperation;

@@ -71,9 +71,4 @@ private:
     T* ptr_ = nullptr;
 };
 
-template <class T>
-Handle<T> handleOf(T* object) {
-    return Handle<T>(object);
-}
-
 }  // namespace tavrin

@@ -49,10 +49,7 @@ World* World::currentOrNull() {
 }
 
 void World::reportError(std::exception_ptr error) const {
-    if (onError_)
-        onError_(error);
-    else
-        log::uncaught(error);
+    log::uncaught(error);
 }
 
 Scene& World::newScene(std::string name) {
@@ -147,7 +144,6 @@ GameObject* World::findWithTag(std::string_view tag) const {
         if (!o->destroyed() && o->activeInHierarchy() && o->tag() == tag) return o.get();
     return nullptr;
 }
-
 
 GameObject& World::instantiate(const nlohmann::json& templateData, Transform* parent) {
     return readObject(*this, templateData, parent);

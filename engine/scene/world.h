@@ -23,7 +23,6 @@ class ComponentRegistry;
 class Scene {
 public:
     const std::string& name() const { return name_; }
-    bool isLoaded() const { return loaded_; }
     int handle() const { return handle_; }
     std::vector<GameObject*> rootObjects() const;
 
@@ -68,7 +67,6 @@ public:
     void moveToScene(GameObject& object, Scene& scene);
 
     Scene& activeScene() const { return *activeScene_; }
-    void setActiveScene(Scene& scene) { activeScene_ = &scene; }
     Scene& survivorScene() const { return *survivors_; }
     // Unloads every loaded scene but the survivors' and makes a new, empty, active scene.
     Scene& beginSingleLoad(std::string name);
@@ -106,9 +104,7 @@ public:
     void broadcastFocus(bool focused);
     void flushDestroyed();
 
-    // Error containment for every hook: the loop installs one.
-    using ErrorHandler = std::function<void(const std::exception_ptr&)>;
-    void setErrorHandler(ErrorHandler handler) { onError_ = std::move(handler); }
+    // Error containment for every hook and task: one Exception log message.
     void reportError(std::exception_ptr error) const;
 
     std::size_t objectCount() const { return objects_.size(); }
@@ -145,7 +141,6 @@ private:
     std::vector<Component*> pendingStart_;                             // created, start not yet run
     bool anyDestroyed_ = false;
     FrameTime time_;
-    ErrorHandler onError_;
     World* previous_ = nullptr;
 };
 
