@@ -15,10 +15,6 @@ public:
 // A Lua table as an IEvent: onEvent calls the table's function field "onEvent" with the
 // table first; without one the call fails with "no such function onEvent". A Lua error comes
 // back as a ScriptError with the Lua traceback.
-//
-// Every event of the bus takes this path, so a table without a metatable (whose field lookup
-// cannot fail) is called with one bare protected call; a table with a metatable goes through
-// the binding's general method call, which also protects the lookup.
 class LuaTableEvent final : public IEvent {
 public:
     explicit LuaTableEvent(tavrin::script::LuaTable table) : table_(std::move(table)) {}

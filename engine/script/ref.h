@@ -18,6 +18,7 @@
 
 #include "engine/script/call.h"
 #include "engine/script/convert.h"
+#include "engine/script/error.h"
 
 namespace tavrin::script {
 
@@ -101,6 +102,11 @@ public:
     template <class R = void, class... A>
     R callMethod(const std::string& name, A&&... args) const {
         lua_State* L = liveState();
+        if constexpr (std::is_void_v<R>) {
+            // A plain table (no metatable): reading its field runs no code, so one protected
+            // call of the method is all it needs. This is the per-event path.
+            if (callPlainMethod(L, name, std::forward<A>(args)...)) return;
+        }
         detail::ResultSlot<R> result;
         detail::protectedCall(L, [&](lua_State* S) {
             luaL_checkstack(S, static_cast<int>(sizeof...(A)) + 3, nullptr);
@@ -118,6 +124,39 @@ public:
 
 private:
     using LuaValue::LuaValue;
+
+    // False (and nothing called) when the table has a metatable.
+    template <class... A>
+    bool callPlainMethod(lua_State* L, const std::string& name, A&&... args) const {
+        if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 4))
+            throw ScriptError("Lua stack overflow");
+        const int base = lua_gettop(L);
+        push(L);
+        if (lua_getmetatable(L, -1)) {
+            lua_settop(L, base);
+            return false;
+        }
+        lua_pushcfunction(L, detail::messageHandler);
+        lua_getfield(L, base + 1, name.c_str());
+        if (!lua_isfunction(L, -1)) {
+            lua_settop(L, base);
+            throw ScriptError("no such function " + name);
+        }
+        lua_pushvalue(L, base + 1);
+        try {
+            (pushAs<A>(L, std::forward<A>(args)), ...);
+        } catch (...) {
+            lua_settop(L, base);
+            throw;
+        }
+        if (lua_pcall(L, static_cast<int>(sizeof...(A)) + 1, 0, base + 2) != LUA_OK) {
+            ScriptError error = detail::errorAt(L, -1);
+            lua_settop(L, base);
+            throw error;
+        }
+        lua_settop(L, base);
+        return true;
+    }
 };
 
 // The target of a std::function made from a Lua function.
