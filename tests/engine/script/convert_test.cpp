@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/script/ScriptFixture.h"
+#include "tests/engine/script/script_fixture.h"
 
 namespace tavrin::script::test {
 namespace {

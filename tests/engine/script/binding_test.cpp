@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/engine/script/ScriptFixture.h"
+#include "tests/engine/script/script_fixture.h"
 
 namespace tavrin::script::test {
 namespace {

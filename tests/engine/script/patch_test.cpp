@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/testing/harness.h"
-#include "tests/engine/script/ScriptFixture.h"
+#include "tests/engine/script/script_fixture.h"
 
 namespace tavrin::script::test {
 namespace {
