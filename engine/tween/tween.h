@@ -18,6 +18,8 @@
 // Lifetime. A tween holds its target (and the object given to setLink) weakly: once either is
 // destroyed the tween dies at its next advance without writing anything, and its callbacks
 // are released. Tweens are engine objects: a Handle<Tween> reads none once the tween died.
+// The reference a factory returns is for setting the tween up; it is freed in the frame the
+// tween dies, so code that keeps a tween keeps a Handle<Tween>.
 // A tween inside a sequence is played by the sequence; killing or completing it acts on the
 // outermost sequence, and the sequence dies when one of its steps' targets is destroyed.
 //

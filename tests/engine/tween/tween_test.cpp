@@ -143,8 +143,8 @@ TEST_F(TweenTest, KillCompleteAndKillByTarget) {
     Transform& a = object("A");
     Transform& b = object("B");
     int completedA = 0, completedB = 0;
-    auto& moveA =
-        tween::moveTo(a, {8, 0, 0}, 1).setEase(Ease::Linear).onComplete([&] { ++completedA; });
+    const Handle<tween::Tween> moveA =
+        &tween::moveTo(a, {8, 0, 0}, 1).setEase(Ease::Linear).onComplete([&] { ++completedA; });
     tween::scaleTo(a, 2, 1).setEase(Ease::Linear);
     auto& moveB =
         tween::moveTo(b, {8, 0, 0}, 1).setEase(Ease::Linear).onComplete([&] { ++completedB; });
@@ -154,7 +154,7 @@ TEST_F(TweenTest, KillCompleteAndKillByTarget) {
     EXPECT_FLOAT_EQ(a.position().x, 2) << "a killed tween leaves the value where it was";
     EXPECT_FLOAT_EQ(a.localScale().x, 1.25f);
     EXPECT_EQ(completedA, 0) << "killing without completing runs no completion";
-    EXPECT_FALSE(Handle<tween::Tween>(&moveA));
+    EXPECT_FALSE(moveA);
 
     moveB.kill(true);
     EXPECT_FLOAT_EQ(b.position().x, 8) << "kill with complete jumps to the end";
@@ -235,6 +235,7 @@ TEST_F(TweenTest, ADestroyedTargetStopsItsTweensAndReleasesTheirCallbacks) {
         .onUpdate([token, &updates] { ++updates; })
         .onComplete([token, &completions] { ++completions; });
     auto& seq = tween::sequence();
+    const Handle<tween::Tween> handle = &seq;
     seq.append(tween::scaleTo(t, 2, 0.5f)).appendCallback([token, &completions] { ++completions; });
     token.reset();
     frame();
@@ -244,7 +245,7 @@ TEST_F(TweenTest, ADestroyedTargetStopsItsTweensAndReleasesTheirCallbacks) {
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(completions, 0);
     EXPECT_TRUE(watch.expired()) << "the callbacks of a dead tween are released";
-    EXPECT_FALSE(Handle<tween::Tween>(&seq));
+    EXPECT_FALSE(handle);
 }
 
 TEST_F(TweenTest, AThrowingCallbackIsReportedAndTheTweenGoesOn) {
@@ -282,6 +283,7 @@ TEST_F(TweenTest, SequenceFollowsItsTimelineFrameByFrame) {
         .appendCallback([&] { events.push_back("end"); })
         .onComplete([&] { events.push_back("complete"); });
     EXPECT_FLOAT_EQ(seq.duration(), 2);
+    const Handle<tween::Tween> handle = &seq;
 
     struct Frame {
         float x, scale;
@@ -299,7 +301,7 @@ TEST_F(TweenTest, SequenceFollowsItsTimelineFrameByFrame) {
         EXPECT_EQ(events.size(), timeline[i].events);
     }
     EXPECT_EQ(events, (std::vector<std::string>{"jump", "second done", "end", "complete"}));
-    EXPECT_FALSE(Handle<tween::Tween>(&seq));
+    EXPECT_FALSE(handle);
 }
 
 TEST_F(TweenTest, OneLongFrameRunsEveryStepAndCallbackInOrder) {
@@ -374,6 +376,7 @@ TEST_F(TweenTest, StepsBelongToTheirSequence) {
     RectTransform& r = uiObject();
     auto& step = tween::anchorPosXTo(r, 2, 1);
     auto& seq = tween::sequence();
+    const Handle<tween::Tween> handle = &seq;
     seq.append(step);
     EXPECT_THROW(tween::sequence().append(step), std::logic_error) << "already in a sequence";
     auto& running = tween::anchorPosYTo(r, 2, 1);
@@ -381,5 +384,5 @@ TEST_F(TweenTest, StepsBelongToTheirSequence) {
     EXPECT_THROW(tween::sequence().append(running), std::logic_error) << "already started";
     EXPECT_THROW(seq.appendInterval(1), std::logic_error) << "the sequence has started";
     step.kill();
-    EXPECT_FALSE(Handle<tween::Tween>(&seq)) << "killing a step kills its sequence";
+    EXPECT_FALSE(handle) << "killing a step kills its sequence";
 }
