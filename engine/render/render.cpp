@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/log/log.h"
+#include "engine/render/camera.h"
 
 namespace tavrin {
 
@@ -65,6 +66,22 @@ const std::vector<std::uint8_t>& Texture::pixels() {
 
 void Texture::unload() {
     std::vector<std::uint8_t>().swap(pixels_);
+}
+
+std::shared_ptr<RenderTexture> RenderTexture::create(int width, int height,
+                                                     RenderTextureFormat format, int antiAliasing) {
+    if (width <= 0 || height <= 0)
+        throw RenderError("a render texture needs a positive size, got " + std::to_string(width) +
+                          " x " + std::to_string(height));
+    if (antiAliasing != 1 && antiAliasing != 2 && antiAliasing != 4 && antiAliasing != 8)
+        throw RenderError("a render texture takes 1, 2, 4 or 8 samples per pixel, got " +
+                          std::to_string(antiAliasing));
+    std::shared_ptr<RenderTexture> texture(new RenderTexture());
+    texture->width_ = width;
+    texture->height_ = height;
+    texture->format_ = format;
+    texture->antiAliasing_ = antiAliasing;
+    return texture;
 }
 
 std::shared_ptr<SpriteAtlas> SpriteAtlas::create(std::string address,
@@ -127,6 +144,17 @@ void registerRenderTypes(ComponentRegistry& registry) {
         .field("sprite", &SpriteRenderer::sprite)
         .field("color", &SpriteRenderer::color);
     registry.add<Image>("Image").field("sprite", &Image::sprite).field("color", &Image::color);
+    registry.add<Camera>("Camera")
+        .field("orthographic", &Camera::orthographic)
+        .field("orthographicSize", &Camera::orthographicSize)
+        .field("fieldOfView", &Camera::fieldOfView)
+        .field("nearClipPlane", &Camera::nearClipPlane)
+        .field("farClipPlane", &Camera::farClipPlane)
+        .field("cullingMask", &Camera::cullingMask)
+        .field("depth", &Camera::depth)
+        .field("rect", &Camera::rect)
+        .field("clearFlags", &Camera::clearFlags)
+        .field("backgroundColor", &Camera::backgroundColor);
 }
 
 }  // namespace tavrin

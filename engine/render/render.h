@@ -51,6 +51,29 @@ private:
     std::vector<std::uint8_t> pixels_;
 };
 
+enum class RenderTextureFormat { RGBA8, RGBAHalf };
+
+// A texture that cameras draw into.
+class RenderTexture {
+public:
+    // Throws RenderError unless the size is positive and antiAliasing (samples per pixel) is
+    // 1, 2, 4 or 8.
+    static std::shared_ptr<RenderTexture> create(
+        int width, int height, RenderTextureFormat format = RenderTextureFormat::RGBA8,
+        int antiAliasing = 1);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    RenderTextureFormat format() const { return format_; }
+    int antiAliasing() const { return antiAliasing_; }
+
+private:
+    RenderTexture() = default;
+    int width_ = 0, height_ = 0;
+    RenderTextureFormat format_ = RenderTextureFormat::RGBA8;
+    int antiAliasing_ = 1;
+};
+
 struct Sprite {
     std::string name;
     std::string atlas;  // address of the atlas it belongs to; empty for none
@@ -114,7 +137,8 @@ struct FieldCodec<std::shared_ptr<Sprite>> {
     static nlohmann::json write(const std::shared_ptr<Sprite>& sprite, const ReferenceMap&);
 };
 
-// Registers SpriteRenderer and Image with their fields "sprite" and "color".
+// Registers SpriteRenderer and Image with their fields "sprite" and "color", and Camera
+// with its settings (all but the target texture).
 void registerRenderTypes(ComponentRegistry& registry);
 
 }  // namespace tavrin
