@@ -87,8 +87,9 @@ Touch* Input::find(int fingerId) {
 }
 
 std::uint64_t Input::addFrameListener(std::function<void()> listener) {
-    listeners_.emplace_back(nextListener_, std::move(listener));
-    return nextListener_++;
+    static std::uint64_t nextId = 1;
+    listeners_.emplace_back(nextId, std::move(listener));
+    return nextId++;
 }
 
 void Input::removeFrameListener(std::uint64_t id) {

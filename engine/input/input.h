@@ -103,7 +103,8 @@ public:
     Vector2 scrollDelta() const { return scrollDelta_; }
 
     // Runs `listener` every input phase after the touches are updated; returns an id for
-    // removeFrameListener.
+    // removeFrameListener, unique in the process (removing an id another input gave is
+    // harmless).
     std::uint64_t addFrameListener(std::function<void()> listener);
     void removeFrameListener(std::uint64_t id);
 
@@ -133,7 +134,6 @@ private:
     Vector2 pointerPosition_;
     std::optional<int> primaryFinger_;
     std::vector<std::pair<std::uint64_t, std::function<void()>>> listeners_;
-    std::uint64_t nextListener_ = 1;
     Handle<Component> lifecycle_;  // hears the pause and focus notices
     Input* previous_ = nullptr;
 };

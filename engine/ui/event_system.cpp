@@ -137,6 +137,10 @@ EventSystem* EventSystem::current() {
 
 void EventSystem::onEnable() {
     currentSystem() = this;
+    listen();
+}
+
+void EventSystem::listen() {
     if (auto* input = input::Input::currentOrNull(); input && !listening_) {
         inputListener_ = input->addFrameListener([self = Handle<EventSystem>(this)] {
             if (EventSystem* s = self.get(); s && s->isActiveAndEnabled()) s->process();

@@ -183,8 +183,11 @@ public:
 
     void onEnable() override;
     void onDisable() override;
+    // Starts listening when the input is made after the event system.
+    void update() override { listen(); }
 
 private:
+    void listen();
     void processPress(PointerEventData& data, bool pressed, bool released, bool canceled);
     void processMove(PointerEventData& data);
     void processDrag(PointerEventData& data);

@@ -214,3 +214,21 @@ TEST_F(EventSystemTest, ScrollGoesToTheNearestScrollHandlerUnderThePointer) {
     step();
     EXPECT_EQ(log, Log{"Area:scroll"});
 }
+
+TEST(EventSystemStart, AnEventSystemMadeBeforeTheInputListensFromItsFirstUpdate) {
+    test::Harness h;
+    Screen::setSize(750, 1334);
+    GameObject& root = h.world().createUiObject("Canvas");
+    root.addComponent<Canvas>();
+    GameObject& buy = h.world().createUiObject("Buy");
+    buy.transform().setParent(&root.transform(), false);
+    buy.addComponent<Image>();
+    int clicks = 0;
+    buy.addComponent<Button>().onClick.addListener([&] { ++clicks; });
+    h.world().createObject("EventSystem").addComponent<EventSystem>();
+    input::Input in(h.loop());
+    in.play(input::parseTouchScript("0.1:375,667"));
+    h.step(12);
+    EXPECT_EQ(clicks, 1);
+    Screen::setSize(1080, 2340);
+}
