@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/renderer.h"
+#include "tests/engine/render/render_fixture.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 using namespace tavrin;
@@ -230,4 +232,26 @@ TEST_F(CanvasTest, ATurnedGraphicIsHitInItsOwnShape) {
     step();
     EXPECT_EQ(hitNames({460, 700}), Names{"Turned"});
     EXPECT_EQ(hitNames({445, 745}), Names{}) << "inside the upright square, outside the diamond";
+}
+
+// Through the renderer and the headless GL ES device: what the canvas draws lands on the
+// screen's pixels, later siblings over earlier ones, masks cutting their children.
+TEST_F(CanvasTest, TheOverlayIsDrawnOnTheScreen) {
+    TAVRIN_OPEN_DEVICE_OR_SKIP(device);
+    const test::AppShaders shaders;
+    Screen::setSize(64, 64);
+    canvas->gameObject().getComponent<CanvasScaler>()->setEnabled(false);
+    box("Red", {16, 16}, {20, 20}).gameObject().getComponent<Image>()->color = {1, 0, 0, 1};
+    box("Green", {24, 24}, {20, 20}).gameObject().getComponent<Image>()->color = {0, 1, 0, 1};
+    RectTransform& mask = box("Mask", {48, 48}, {10, 10});
+    mask.gameObject().addComponent<RectMask>();
+    mask.gameObject().getComponent<Image>()->color = {0, 0, 0, 0};
+    box("Blue", {5, 5}, {30, 30}, &mask).gameObject().getComponent<Image>()->color = {0, 0, 1, 1};
+    step();
+    auto shot = captureScreen(world());
+    const auto at = [&](int x, int y) { return test::pixelAt(*shot, x, 63 - y); };
+    EXPECT_TRUE(test::near(at(10, 10), {255, 0, 0, 255})) << test::describe(at(10, 10));
+    EXPECT_TRUE(test::near(at(22, 22), {0, 255, 0, 255})) << "the later sibling on top";
+    EXPECT_TRUE(test::near(at(48, 48), {0, 0, 255, 255})) << test::describe(at(48, 48));
+    EXPECT_FALSE(test::near(at(56, 48), {0, 0, 255, 255})) << "cut by the mask";
 }
