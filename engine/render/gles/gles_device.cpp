@@ -372,8 +372,11 @@ private:
                     break;
             }
         }
+        // Colour blends as the material says; alpha accumulates coverage, so that what is
+        // drawn over an opaque target stays opaque and a texture drawn into composites well.
         glEnable(GL_BLEND);
-        glBlendFunc(blendFactor(m.srcBlend()), blendFactor(m.dstBlend()));
+        glBlendFuncSeparate(blendFactor(m.srcBlend()), blendFactor(m.dstBlend()), GL_ONE,
+                            GL_ONE_MINUS_SRC_ALPHA);
     }
 
     void applyState(const DrawState& state, const Material&, GLint vx, GLint vy, GLsizei vw,
