@@ -63,6 +63,8 @@ public:
     virtual std::vector<std::uint8_t> readScreen() = 0;
     // Shows the finished frame (a window swaps buffers).
     virtual void present() {}
+    // Returns once everything drawn so far is done (for timing).
+    virtual void finish() {}
     virtual bool supports(const Shader& shader) = 0;
 
 protected:

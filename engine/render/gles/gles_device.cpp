@@ -242,7 +242,8 @@ public:
         const GLsizei vh = static_cast<GLsizei>(std::lround(pass.viewport.height));
         if (vw <= 0 || vh <= 0) return;
         glViewport(vx, vy, vw, vh);
-        clear(pass, vx, vy, vw, vh);
+        clear(pass, vx, vy, vw, vh, target ? target->width() : screenWidth(),
+              target ? target->height() : screenHeight());
 
         if (!pass.batches.empty()) {
             glBindVertexArray(vertexArray_);
@@ -315,6 +316,8 @@ public:
         if (context_) context_->swapBuffers();
     }
 
+    void finish() override { glFinish(); }
+
     bool supports(const Shader& shader) override { return !programOf(shader).failed; }
 
 private:
@@ -327,9 +330,17 @@ private:
         return screen_.get();
     }
 
-    void clear(const RenderPass& pass, GLint x, GLint y, GLsizei w, GLsizei h) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(x, y, w, h);
+    // Clears the viewport: the whole target without a scissor (the fast path), or only its
+    // viewport with one.
+    void clear(const RenderPass& pass, GLint x, GLint y, GLsizei w, GLsizei h, int targetWidth,
+               int targetHeight) {
+        const bool whole = x == 0 && y == 0 && w == targetWidth && h == targetHeight;
+        if (whole) {
+            glDisable(GL_SCISSOR_TEST);
+        } else {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x, y, w, h);
+        }
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
         glStencilMask(0xFF);
@@ -372,8 +383,11 @@ private:
                     break;
             }
         }
+        // Colour blends as the material says; alpha accumulates coverage, so that what is
+        // drawn over an opaque target stays opaque and a texture drawn into composites well.
         glEnable(GL_BLEND);
-        glBlendFunc(blendFactor(m.srcBlend()), blendFactor(m.dstBlend()));
+        glBlendFuncSeparate(blendFactor(m.srcBlend()), blendFactor(m.dstBlend()), GL_ONE,
+                            GL_ONE_MINUS_SRC_ALPHA);
     }
 
     void applyState(const DrawState& state, const Material&, GLint vx, GLint vy, GLsizei vw,
