@@ -299,6 +299,20 @@ public:
         if (gl && gl->multisampleFramebuffer) gl->needsResolve = true;
     }
 
+    void clear(const RenderTexture& texture, Color color) override {
+        GlTarget& gl = targetOf(texture);
+        glBindFramebuffer(GL_FRAMEBUFFER, gl.drawFramebuffer());
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        glClearColor(color.r, color.g, color.b, color.a);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (gl.multisampleFramebuffer) gl.needsResolve = true;
+        glBindFramebuffer(GL_FRAMEBUFFER, passFramebuffer_);
+    }
+
     std::vector<std::uint8_t> readPixels(const RenderTexture& texture) override {
         GlTarget& gl = targetOf(texture);
         resolve(gl);
