@@ -22,6 +22,7 @@ public:
     std::string description() const override { return "null"; }
     bool drawsPixels() const override { return false; }
     void draw(const RenderPass&) override {}
+    void clear(const RenderTexture&, Color) override {}
     std::vector<std::uint8_t> readPixels(const RenderTexture& texture) override {
         return std::vector<std::uint8_t>(
             static_cast<std::size_t>(texture.width()) * texture.height() * 4, 0);

@@ -57,6 +57,8 @@ public:
     // Clears the pass's viewport as its flags say (the stencil always) and draws its batches.
     // A batch whose shader does not compile is skipped after one error (Shader::isSupported).
     virtual void draw(const RenderPass& pass) = 0;
+    // Clears a render texture's colour to `color`, and its depth and stencil.
+    virtual void clear(const RenderTexture& texture, Color color) = 0;
     // RGBA8, rows from the top.
     virtual std::vector<std::uint8_t> readPixels(const RenderTexture& texture) = 0;
     // The device's screen as RGBA8 rows from the top.

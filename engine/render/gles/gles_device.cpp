@@ -219,10 +219,11 @@ public:
         glDeleteVertexArrays(1, &vertexArray_);
         life_->alive = false;
         context_.reset();
+        // The display itself stays initialised for the process: opening it again is then
+        // cheap, and Mesa's driver is not loaded anew for every device.
         if (display_ != EGL_NO_DISPLAY) {
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
             eglDestroyContext(display_, eglContext_);
-            eglTerminate(display_);
         }
     }
 
@@ -296,6 +297,20 @@ public:
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         }
         if (gl && gl->multisampleFramebuffer) gl->needsResolve = true;
+    }
+
+    void clear(const RenderTexture& texture, Color color) override {
+        GlTarget& gl = targetOf(texture);
+        glBindFramebuffer(GL_FRAMEBUFFER, gl.drawFramebuffer());
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        glClearColor(color.r, color.g, color.b, color.a);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (gl.multisampleFramebuffer) gl.needsResolve = true;
+        glBindFramebuffer(GL_FRAMEBUFFER, passFramebuffer_);
     }
 
     std::vector<std::uint8_t> readPixels(const RenderTexture& texture) override {
@@ -649,7 +664,6 @@ std::unique_ptr<GraphicsDevice> openHeadless() {
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
         throw RenderError("EGL has no surfaceless display");
     const auto fail = [&](const std::string& what) {
-        eglTerminate(display);
         return RenderError(what + " (EGL error " + std::to_string(eglGetError()) + ")");
     };
     if (!eglBindAPI(EGL_OPENGL_ES_API)) throw fail("EGL does not offer OpenGL ES");
@@ -681,3 +695,11 @@ void saveScreenshot(World& world, const std::filesystem::path& path) {
 }
 
 }  // namespace tavrin::gles
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa's driver keeps what it allocates once per process when it is first loaded; leak checks
+// in sanitizer builds leave that alone.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\nleak:libEGL_mesa.so\n";
+}
+#endif

@@ -25,6 +25,7 @@ public:
     void draw(const RenderPass& pass) override {
         passes.push_back({pass.target, pass.viewport, {pass.batches.begin(), pass.batches.end()}});
     }
+    void clear(const RenderTexture&, Color) override {}
     std::vector<std::uint8_t> readPixels(const RenderTexture&) override { return {}; }
     std::vector<std::uint8_t> readScreen() override { return {}; }
     bool supports(const Shader&) override { return true; }
@@ -330,7 +331,7 @@ TEST_F(RendererTest, ClearFlagsDecideWhatAnEarlierCameraLeaves) {
     }
 }
 
-TEST_F(RendererTest, RenderTexturesOfEveryFormatReadBackWhatWasDrawn) {
+TEST_F(RendererTest, RenderTexturesOfEveryFormatReadBackWhatWasDrawnOrCleared) {
     const struct {
         RenderTextureFormat format;
         int samples;
@@ -360,6 +361,8 @@ TEST_F(RendererTest, RenderTexturesOfEveryFormatReadBackWhatWasDrawn) {
                 if (p.a > 10 && p.a < 245) ++blended;
             }
         EXPECT_EQ(blended > 0, c.samples > 1) << blended;
+        target->clear({0.2f, 0.4f, 0.6f, 0.8f});
+        EXPECT_TRUE(test::near(test::pixelAt(*target->readPixels(), 9, 6), {51, 102, 153, 204}, 1));
         target->release();
         EXPECT_EQ(test::describe(test::pixelAt(*target->readPixels(), 9, 6)), "(0, 0, 0, 0)");
     }
