@@ -365,6 +365,14 @@ Vector3 Position::get() const {
 void Position::set(Vector3 v) const {
     t->setPosition(v);
 }
+float PositionY::get() const {
+    return t->position().y;
+}
+void PositionY::set(float v) const {
+    Vector3 p = t->position();
+    p.y = v;
+    t->setPosition(p);
+}
 Vector3 LocalPosition::get() const {
     return t->localPosition();
 }
@@ -419,6 +427,9 @@ void LocalRotation::set(Vector3 v) const {
 
 Tween& moveTo(Transform& t, Vector3 position, float duration) {
     return make<Vector3>(t, access::Position{&t}, position, duration);
+}
+Tween& moveYTo(Transform& t, float y, float duration) {
+    return make<float>(t, access::PositionY{&t}, y, duration);
 }
 Tween& localMoveTo(Transform& t, Vector3 position, float duration) {
     return make<Vector3>(t, access::LocalPosition{&t}, position, duration);

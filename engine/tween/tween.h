@@ -11,9 +11,10 @@
 // on a survivor object created on first use. It waits out its delay, then captures its start
 // values (a step inside a sequence captures them when the sequence reaches it), then plays
 // each cycle over its duration; the last frame lands exactly on the end value. `onUpdate` runs
-// after every advance that changed the value, `onComplete` once when the tween ends normally
-// or through complete(); a killed tween never completes. A finished tween is killed unless
-// auto-kill is off.
+// after every advance past the delay, `onComplete` once when the tween ends normally or
+// through complete(); a killed tween never completes. A finished tween is killed unless
+// auto-kill is off. A sequence plays a frame that spans several steps in timeline order, so
+// each step starts from what the steps and callbacks before it left.
 //
 // Lifetime. A tween holds its target (and the object given to setLink) weakly: once either is
 // destroyed the tween dies at its next advance without writing anything, and its callbacks
@@ -383,6 +384,11 @@ struct Position {
     Vector3 get() const;
     void set(Vector3 v) const;
 };
+struct PositionY {
+    Transform* t;
+    float get() const;
+    void set(float v) const;
+};
 struct LocalPosition {
     Transform* t;
     Vector3 get() const;
@@ -458,6 +464,7 @@ Tween& make(Object& target, Access access, V end, float duration) {
 }
 
 Tween& moveTo(Transform& t, Vector3 position, float duration);
+Tween& moveYTo(Transform& t, float y, float duration);  // world y; x and z as they are
 Tween& localMoveTo(Transform& t, Vector3 position, float duration);
 Tween& anchorPosTo(RectTransform& r, Vector2 position, float duration);
 Tween& anchorPosXTo(RectTransform& r, float x, float duration);

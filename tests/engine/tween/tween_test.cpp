@@ -207,6 +207,20 @@ TEST_F(TweenTest, RotationTurnsTheShortWay) {
     EXPECT_NEAR(t.localEulerAngles().z, 10, 1e-3);
 }
 
+TEST_F(TweenTest, WorldYMovesUnderAScaledParent) {
+    Transform& parent = object("Parent");
+    parent.setLocalScale({2, 2, 2});
+    parent.setPosition({0, 10, 0});
+    Transform& child = object("Child");
+    child.setParent(&parent);
+    child.setPosition({3, 10, 1});
+    tween::moveYTo(child, 14, 1).setEase(Ease::Linear);
+    frame(2);
+    EXPECT_NEAR(child.position().y, 12, 1e-4);
+    EXPECT_NEAR(child.position().x, 3, 1e-4);
+    EXPECT_NEAR(child.localPosition().y, 1, 1e-4) << "2 world units are 1 local unit";
+}
+
 TEST_F(TweenTest, GetterSetterTweenStopsWithItsLinkedOwner) {
     float value = 0;
     int sets = 0;
