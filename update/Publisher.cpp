@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Utils.h"
-#include "engine/content/content.h"
+#include "engine/content/publish.h"
 #include "engine/storage/storage.h"
 #include "update/PackUtil.h"
 

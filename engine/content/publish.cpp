@@ -8,8 +8,8 @@
 #include "engine/content/assets.h"
 #include "engine/content/bundle.h"
 #include "engine/content/catalog.h"
-#include "engine/content/content.h"
 #include "engine/content/hash.h"
+#include "engine/content/publish.h"
 #include "engine/render/render.h"
 #include "engine/storage/storage.h"
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
 
@@ -330,6 +332,35 @@ void readSceneObjects(World& world, const json& sceneData) {
         throw;
     }
     for (GameObject* root : roots) reader.activate(*root);
+}
+
+void checkSceneTypes(const ComponentRegistry& registry, const json& scene) {
+    std::function<void(const json&)> checkObject = [&](const json& object) {
+        if (!object.is_object()) throw SceneError("a scene object must be a JSON object");
+        if (auto components = object.find("components"); components != object.end()) {
+            if (!components->is_array()) throw SceneError("\"components\" must be a list");
+            for (const json& component : *components) {
+                auto type = component.is_object() ? component.find("type") : component.end();
+                const ComponentType* known = type != component.end() && type->is_string()
+                                                 ? registry.find(type->get<std::string>())
+                                                 : nullptr;
+                if (!known) throw SceneError("unknown component type in " + component.dump());
+                if (auto fields = component.find("fields");
+                    fields != component.end() && fields->is_object())
+                    for (const auto& [name, value] : fields->items())
+                        if (!known->field(name))
+                            throw SceneError("component " + known->name + " has no field \"" +
+                                             name + "\"");
+            }
+        }
+        if (auto children = object.find("children");
+            children != object.end() && children->is_array())
+            for (const json& child : *children) checkObject(child);
+    };
+    if (auto objects = scene.find("objects"); objects != scene.end()) {
+        if (!objects->is_array()) throw SceneError("\"objects\" must be a list");
+        for (const json& object : *objects) checkObject(object);
+    }
 }
 
 json writeObject(const GameObject& root) {

@@ -15,6 +15,7 @@
 
 namespace tavrin {
 
+class ComponentRegistry;
 class World;
 class GameObject;
 class Transform;
@@ -25,6 +26,11 @@ class Scene;
 // and then leaves nothing behind.
 GameObject& readObject(World& world, const nlohmann::json& data, Transform* parent);
 void readSceneObjects(World& world, const nlohmann::json& sceneData);
+
+// Checks that every component type and field a scene names is known to `registry`, without
+// building anything, so that bad scene data can be refused before the scene replaces the
+// loaded ones. Throws SceneError.
+void checkSceneTypes(const ComponentRegistry& registry, const nlohmann::json& scene);
 
 // The object and its children as a template; references to objects outside it are
 // written as null.

@@ -11,6 +11,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/content/content.h"
+#include "engine/content/publish.h"
 #include "engine/net/net.h"
 #include "engine/render/render.h"
 #include "engine/testing/harness.h"
