@@ -1,5 +1,6 @@
 // Which catalogs the content system loads, and from where: the cache or the app's own folder.
 #include <algorithm>
+#include <set>
 
 #include "engine/content/internal/core.h"
 #include "engine/log/log.h"
@@ -69,13 +70,103 @@ std::shared_ptr<const Catalog> Core::loadCatalog(const std::string& id, std::str
     return empty;
 }
 
-const AssetInfo* Core::findAsset(std::string_view address, const Catalog** owner) const {
+const AssetInfo* Core::findAsset(std::string_view address, const Catalog** owner,
+                                 bool pendingFirst) const {
+    auto lookIn = [&](const Catalog& catalog) -> const AssetInfo* {
+        auto it = catalog.assets.find(std::string(address));
+        if (it == catalog.assets.end()) return nullptr;
+        *owner = &catalog;
+        return &it->second;
+    };
+    if (pendingFirst)
+        for (const PendingCatalog& update : pending)
+            if (const AssetInfo* info = lookIn(*update.catalog)) return info;
     for (const auto& catalog : catalogs)
-        if (auto it = catalog->assets.find(std::string(address)); it != catalog->assets.end()) {
-            *owner = catalog.get();
-            return &it->second;
-        }
+        if (const AssetInfo* info = lookIn(*catalog)) return info;
     return nullptr;
+}
+
+namespace {
+
+// The bundles that the catalog's assets lie in, with the bundles those depend on.
+std::vector<const BundleInfo*> neededBundles(const Catalog& catalog) {
+    std::set<std::string> names;
+    std::vector<std::string> stack;
+    for (const auto& [address, asset] : catalog.assets) stack.push_back(asset.bundle);
+    std::vector<const BundleInfo*> out;
+    while (!stack.empty()) {
+        const std::string name = std::move(stack.back());
+        stack.pop_back();
+        if (!names.insert(name).second) continue;
+        const BundleInfo& info = catalog.bundles.at(name);
+        out.push_back(&info);
+        stack.insert(stack.end(), info.dependencies.begin(), info.dependencies.end());
+    }
+    return out;
+}
+
+}  // namespace
+
+void Core::applyCatalog(const PendingCatalog& update) {
+    storage::writeAtomic(cachedCatalogPath(update.catalog->id).string(), update.bytes);
+    for (auto& loaded : catalogs)
+        if (loaded->id == update.catalog->id) loaded = update.catalog;
+}
+
+void Core::takeUpdatedCatalogs(std::vector<PendingCatalog> updated) {
+    updateFailure.clear();
+    bool applied = false;
+    for (PendingCatalog& update : updated) {
+        std::erase_if(pending,
+                      [&](const PendingCatalog& p) { return p.catalog->id == update.catalog->id; });
+        const auto needed = neededBundles(*update.catalog);
+        if (std::all_of(needed.begin(), needed.end(),
+                        [&](const BundleInfo* info) { return !localBundle(*info).empty(); })) {
+            applyCatalog(update);
+            applied = true;
+        } else {
+            pending.push_back(std::move(update));
+        }
+    }
+    if (applied) cleanCache();
+}
+
+void Core::settlePending(const std::set<std::string>& failed, const std::string& errors) {
+    bool applied = false;
+    for (auto it = pending.begin(); it != pending.end();) {
+        const std::string& id = it->catalog->id;
+        const auto needed = neededBundles(*it->catalog);
+        const bool anyFailed = std::any_of(needed.begin(), needed.end(), [&](const auto* info) {
+            return failed.count(info->hash) > 0;
+        });
+        const bool allHere = std::all_of(needed.begin(), needed.end(), [&](const auto* info) {
+            return !localBundle(*info).empty();
+        });
+        if (!anyFailed && !allHere) {
+            ++it;
+            continue;
+        }
+        std::string failure;
+        if (anyFailed) {
+            failure = errors;
+        } else {
+            try {
+                applyCatalog(*it);
+                applied = true;
+            } catch (const std::exception& e) {
+                failure = std::string("cannot store it: ") + e.what();
+            }
+        }
+        if (!failure.empty())
+            updateFailure += (updateFailure.empty() ? "" : "; ") +
+                             ("catalog " + id + " keeps its previous version: " + failure);
+        it = pending.erase(it);
+    }
+    if (applied) cleanCache();
+}
+
+void Core::dropPending() {
+    pending.clear();
 }
 
 }  // namespace tavrin::content::detail

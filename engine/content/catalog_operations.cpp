@@ -8,7 +8,6 @@
 #include "engine/content/internal/core.h"
 #include "engine/log/log.h"
 #include "engine/net/net.h"
-#include "engine/storage/storage.h"
 
 namespace tavrin::content::detail {
 
@@ -37,6 +36,7 @@ public:
         auto core = core_.lock();
         if (isDone() || !core) return false;
         core->resolvePlaces();
+        core->dropPending();
         core->removeStaleDownloads();
         std::vector<std::shared_ptr<const Catalog>> loaded;
         std::string errors;
@@ -124,7 +124,7 @@ public:
         setPercent(doneFraction(requests_));
         for (const auto& request : requests_)
             if (!request->isDone()) return false;
-        std::vector<std::shared_ptr<const Catalog>> updated;
+        std::vector<PendingCatalog> updated;
         try {
             for (std::size_t i = 0; i < ids_.size(); ++i) {
                 const std::string& id = ids_[i];
@@ -138,20 +138,19 @@ public:
                 if (sha256Hex(catalogRequest->text()) != published)
                     throw CatalogError("catalog " + id + " does not match its published hash");
                 updated.push_back(
-                    std::make_shared<const Catalog>(parseCatalog(catalogRequest->text(), id)));
+                    {std::make_shared<const Catalog>(parseCatalog(catalogRequest->text(), id)),
+                     catalogRequest->text()});
             }
-            for (std::size_t i = 0; i < ids_.size(); ++i)
-                storage::writeAtomic(core->cachedCatalogPath(ids_[i]).string(),
-                                     requests_[2 * i + 1]->text());
+            for (const PendingCatalog& update : updated)
+                result_.push_back(update.catalog->locator());
+            core->takeUpdatedCatalogs(std::move(updated));
         } catch (const std::exception& e) {
             log::message(log::Kind::Error, std::string("content: ") + e.what());
+            core->updateFailure = e.what();
+            result_.clear();
             fail(e.what());
             return true;
         }
-        for (const auto& catalog : updated)
-            for (auto& loaded : core->catalogs)
-                if (loaded->id == catalog->id) loaded = catalog;
-        result_ = locatorsOf(updated);
         succeed();
         return true;
     }
@@ -175,7 +174,7 @@ public:
             };
         for (const std::string& key : keys) {
             const Catalog* catalog = nullptr;
-            const AssetInfo* info = core->findAsset(key, &catalog);
+            const AssetInfo* info = core->findAsset(key, &catalog, true);
             if (!info) {
                 error_ = "no asset has the address " + key;
                 return;
@@ -203,12 +202,16 @@ public:
         std::uint64_t done = 0;
         for (const auto& f : downloads_) done += f->bytesDone();
         if (total_ > 0) setPercent(static_cast<float>(done) / static_cast<float>(total_));
-        std::string errors;
-        for (const auto& f : fetches_) {
+        for (const auto& f : fetches_)
             if (f->state == BundleFetch::State::Downloading) return false;
-            if (f->state == BundleFetch::State::Failed)
+        std::string errors;
+        std::set<std::string> failed;
+        for (const auto& f : fetches_)
+            if (f->state == BundleFetch::State::Failed) {
                 errors += (errors.empty() ? "" : "; ") + f->error;
-        }
+                failed.insert(f->info.hash);
+            }
+        if (auto core = core_.lock()) core->settlePending(failed, errors);
         if (errors.empty())
             succeed();
         else

@@ -114,6 +114,7 @@ void ContentSystem::attach(Loop& loop) {
 
 void ContentSystem::clearResourceLocators() {
     core_->catalogs.clear();
+    core_->dropPending();
 }
 
 std::vector<ResourceLocator> ContentSystem::resourceLocators() const {
@@ -134,6 +135,10 @@ std::shared_ptr<LocatorsOperation> ContentSystem::updateCatalogs(std::vector<std
 
 std::shared_ptr<Operation> ContentSystem::downloadDependencies(std::vector<std::string> keys) {
     return detail::startDownload(*core_, keys);
+}
+
+const std::string& ContentSystem::catalogUpdateFailure() const {
+    return core_->updateFailure;
 }
 
 std::shared_ptr<TemplateLoad> ContentSystem::loadTemplate(std::string_view address) {

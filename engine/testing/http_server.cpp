@@ -108,6 +108,7 @@ struct HttpTestServer::State {
     std::map<std::string, std::chrono::milliseconds> delays;
     std::vector<std::pair<std::string, std::filesystem::path>> folders;
     std::vector<RecordedRequest> recorded;
+    bool ignoreRanges = false;
 
     // Waits until `delay` passed or the server stops; true when stopping.
     bool waitFor(std::chrono::milliseconds delay) {
@@ -116,6 +117,8 @@ struct HttpTestServer::State {
     }
 
     void answer(const httplib::Request& req, httplib::Response& res) {
+        // The server object owns the request; without ranges httplib sends the whole body.
+        if (ignoreRanges) const_cast<httplib::Request&>(req).ranges.clear();
         RecordedRequest record;
         record.method = req.method;
         record.path = req.path;
@@ -192,6 +195,7 @@ HttpTestServer::HttpTestServer(HttpServerOptions options) : state_(std::make_uni
     } else {
         state_->server = std::make_unique<httplib::Server>();
     }
+    state_->ignoreRanges = options.ignoreRanges;
     auto& server = *state_->server;
     if (!server.is_valid()) throw std::runtime_error("test server: cannot set up the server");
     // One request per connection, so stopping never waits for an idle keep-alive connection.

@@ -38,6 +38,8 @@ using Handler = std::function<Reply(const RecordedRequest&)>;
 struct HttpServerOptions {
     // Serve HTTPS with a freshly made self-signed certificate for 127.0.0.1.
     bool tls = false;
+    // Answer every request whole, as a server without byte-range support does.
+    bool ignoreRanges = false;
 };
 
 class HttpTestServer {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,9 @@ struct LoadedBundle {
 };
 
 // Makes one bundle's file present on this device: found in the cache or the app, or
-// downloaded into the cache.
+// downloaded into the cache. A download goes to `downloadPath` (by way of its ".part" file,
+// which an interrupted download leaves for the next attempt to continue) and takes its final
+// name once it passed its hash check.
 struct BundleFetch {
     enum class State { Ready, Downloading, Failed };
     BundleInfo info;
@@ -47,7 +50,7 @@ struct BundleFetch {
     fs::path path;          // the bundle file once Ready (for a download: its final name)
     fs::path downloadPath;  // a download until it passed its hash check
     std::shared_ptr<net::HttpRequest> request;
-    bool oversized = false;
+    bool restarted = false;  // a continued download failed its check and began again
     std::string error;
 
     std::uint64_t bytesDone() const;
@@ -75,6 +78,13 @@ struct AssetEntry {
     float percent() const;
 };
 
+// A catalog fetched by an update that waits until every bundle it needs is present and
+// verified; until then the catalog of the same id stays in force.
+struct PendingCatalog {
+    std::shared_ptr<const Catalog> catalog;
+    std::string bytes;  // as published, for the cache once it is applied
+};
+
 std::vector<ResourceLocator> locatorsOf(const std::vector<std::shared_ptr<const Catalog>>& list);
 
 class Core : public std::enable_shared_from_this<Core> {
@@ -84,8 +94,10 @@ public:
     Settings settings;
     net::HttpClient& http;
     fs::path cacheFolder;
-    std::string remoteUrl;  // ends with "/", or empty for none
-    std::vector<std::shared_ptr<const Catalog>> catalogs;
+    std::string remoteUrl;                                 // ends with "/", or empty for none
+    std::vector<std::shared_ptr<const Catalog>> catalogs;  // in force
+    std::vector<PendingCatalog> pending;
+    std::string updateFailure;  // why the latest catalog update was not applied
     std::map<std::string, std::shared_ptr<AssetEntry>> entries;        // by bundle hash + address
     std::map<std::string, std::weak_ptr<const LoadedBundle>> bundles;  // by hash
     std::map<std::string, std::shared_ptr<BundleFetch>> fetches;       // downloading, by hash
@@ -119,7 +131,17 @@ public:
     std::vector<std::string> catalogIdsToLoad() const;
     // The cached copy of a catalog if it is sound, else the app's own, else an empty one.
     std::shared_ptr<const Catalog> loadCatalog(const std::string& id, std::string& error);
-    const AssetInfo* findAsset(std::string_view address, const Catalog** owner) const;
+    // The asset at an address in the catalogs in force; with `pendingFirst`, a pending
+    // catalog's asset comes before them.
+    const AssetInfo* findAsset(std::string_view address, const Catalog** owner,
+                               bool pendingFirst = false) const;
+    // Takes the catalogs an update fetched: each is applied at once when its bundles are all
+    // here, else it waits in `pending`.
+    void takeUpdatedCatalogs(std::vector<PendingCatalog> updated);
+    // After a download: applies the pending catalogs whose bundles are all here now, and
+    // drops those that need a bundle in `failed` (by hash), keeping their predecessors.
+    void settlePending(const std::set<std::string>& failed, const std::string& errors);
+    void dropPending();
 
     // ---- bundles (bundle_fetch.cpp) ----
     std::shared_ptr<BundleFetch> fetch(const BundleInfo& info);
@@ -128,10 +150,13 @@ public:
     // ---- the cache and hash checks (bundle_cache.cpp) ----
     fs::path cachedCatalogPath(std::string_view id) const;
     fs::path cachedBundlePath(const BundleInfo& info) const;
-    // Leftovers of downloads cut short by an earlier run.
+    // The bundle's file in the cache or the app, of the listed size; empty when neither has it.
+    fs::path localBundle(const BundleInfo& info) const;
+    // Unverified downloads left by an earlier run (partial files stay, to be continued).
     void removeStaleDownloads() const;
-    // Cached versions of a bundle that no loaded catalog lists any more.
-    void removeOtherVersions(const BundleInfo& info) const;
+    // After a catalog update was applied: removes the cached bundles that no catalog lists
+    // and nothing uses, then keeps the cache within its budget.
+    void cleanCache() const;
     // Reads a present bundle and checks it against its hash; a damaged cached copy is removed.
     std::shared_ptr<const LoadedBundle> openBundle(const BundleFetch& f, std::string& error);
 
@@ -145,7 +170,11 @@ public:
 
 private:
     bool failFetch(BundleFetch& f, std::string error);
+    void startDownload(BundleFetch& f);
     bool failEntry(AssetEntry& entry, std::string error);
+    void applyCatalog(const PendingCatalog& update);
+    // Hashes of the bundles that loaded assets, open bundles and downloads under way use.
+    std::set<std::string> bundlesInUse() const;
 };
 
 // The operations ContentSystem starts (catalog_operations.cpp, asset_operations.cpp).
