@@ -7,6 +7,7 @@
 #include "engine/content/internal/core.h"
 #include "engine/log/log.h"
 #include "engine/render/render.h"
+#include "engine/scene/serialization.h"
 
 namespace tavrin::content::detail {
 
@@ -63,6 +64,9 @@ std::shared_ptr<void> buildAsset(const AssetEntry& entry) {
         auto data = std::make_shared<json>(json::parse(part(kind, entry.address), nullptr, false));
         if (data->is_discarded() || !data->is_object())
             throw std::runtime_error("is not a JSON object");
+        if (nestsDeeperThan(*data, kMaxNesting))
+            throw std::runtime_error("nests deeper than " + std::to_string(kMaxNesting) +
+                                     " levels");
         return data;
     };
     switch (entry.info.type) {

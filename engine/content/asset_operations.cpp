@@ -88,7 +88,7 @@ public:
         World* world = World::currentOrNull();
         try {
             if (!world) throw SceneError("there is no world to show it in");
-            checkSceneTypes(world->registry(), *scene_->data);
+            checkComponentTypes(world->registry(), *scene_->data, true);
             result_ = &world->loadSceneSingle(scene_->name, *scene_->data);
         } catch (const std::exception& e) {
             const std::string error = "cannot activate scene " + scene_->name + ": " + e.what();

@@ -11,6 +11,7 @@
 #include "engine/content/hash.h"
 #include "engine/content/publish.h"
 #include "engine/render/render.h"
+#include "engine/scene/serialization.h"
 #include "engine/storage/storage.h"
 
 namespace tavrin::content {
@@ -93,6 +94,9 @@ Item readJsonAsset(AssetType type, const fs::path& file, const fs::path& kindFol
         throw PublishError(file.string() + " is not valid JSON: " + e.what());
     }
     if (!data.is_object()) throw PublishError(file.string() + " must hold a JSON object");
+    if (nestsDeeperThan(data, kMaxNesting))
+        throw PublishError(file.string() + " nests deeper than " + std::to_string(kMaxNesting) +
+                           " levels");
     Item item{type, addressOf(file, kindFolder), {}, file, {}, {}, {}};
     item.spriteReferences = findSpriteReferences(data, type == AssetType::Scene);
     item.parts.push_back({entryKind(type), item.address, bytes});

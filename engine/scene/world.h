@@ -144,12 +144,19 @@ private:
     World* previous_ = nullptr;
 };
 
+// Depth first, each object before its children, without recursion (a tree may be deep).
 template <class T>
 T* GameObject::getComponentInChildren(bool includeInactive) const {
-    if (!includeInactive && !activeInHierarchy()) return nullptr;
-    if (auto* t = getComponent<T>()) return t;
-    for (Transform* child : transform().children())
-        if (auto* t = child->gameObject().getComponentInChildren<T>(includeInactive)) return t;
+    std::vector<const GameObject*> stack{this};
+    while (!stack.empty()) {
+        const GameObject* o = stack.back();
+        stack.pop_back();
+        if (!includeInactive && !o->activeInHierarchy()) continue;
+        if (auto* t = o->getComponent<T>()) return t;
+        const auto& children = o->transform().children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(&(*it)->gameObject());
+    }
     return nullptr;
 }
 

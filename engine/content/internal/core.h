@@ -3,9 +3,11 @@
 // engine/content: the interface is content.h.
 //
 // The work is split by concern:
-//   catalog_loading.cpp   which catalogs are loaded, from the cache or the app
+//   catalog_loading.cpp   which catalogs are in force, from the cache or the app, and the
+//                         updates that wait for their bundles
 //   bundle_fetch.cpp      making a bundle's file present: found locally or downloaded
-//   bundle_cache.cpp      the cache folder, and the hash check of a bundle before it is used
+//   bundle_cache.cpp      the cache folder and its upkeep, and the hash check of a bundle
+//                         before it is used
 //   asset_decoding.cpp    asset entries and building assets from a bundle's bytes
 //   *_operations.cpp      the operations handed to callers
 //   content_system.cpp    the front end: ContentSystem and the frame update

@@ -4,6 +4,7 @@
 
 #include "engine/content/hash.h"
 #include "tests/engine/content/content_fixture.h"
+#include "tests/engine/scene/deep_files.h"
 
 namespace tavrin::test {
 namespace {
@@ -79,6 +80,9 @@ TEST(PublishContent, RejectsFaultyProjectsNamingTheFileAndWritesNoCatalog) {
         {"malformed template",
          [](SampleProject& p) { p.set("props/templates/Bad.json", "{\"name\": "); },
          "Bad.json is not valid JSON"},
+        {"template nested too deep",
+         [](SampleProject& p) { p.set("props/templates/Deep.json", objectChain(30000)); },
+         "Deep.json nests deeper than 1000 levels"},
         {"template that is a list",
          [](SampleProject& p) { p.set("props/templates/List.json", "[]"); },
          "List.json must hold a JSON object"},
