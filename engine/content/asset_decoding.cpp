@@ -196,10 +196,10 @@ bool Core::advanceEntry(AssetEntry& entry) {
     return true;
 }
 
-void Core::sceneShown(const std::weak_ptr<Operation>& load) {
+void Core::sceneShown(std::vector<std::weak_ptr<Operation>> handles) {
     for (const auto& shown : shownScenes)
         if (auto op = shown.lock()) finishRelease(*op);
-    shownScenes = {load};
+    shownScenes = std::move(handles);
 }
 
 }  // namespace tavrin::content::detail

@@ -72,7 +72,9 @@ private:
     }
 };
 
-class SceneActivationOperation final : public SceneActivation {
+class SceneActivationOperation final
+    : public SceneActivation,
+      public std::enable_shared_from_this<SceneActivationOperation> {
 public:
     SceneActivationOperation(std::shared_ptr<Core> core, std::shared_ptr<const SceneData> scene,
                              std::weak_ptr<Operation> load)
@@ -96,7 +98,7 @@ public:
             fail(error);
             return true;
         }
-        core->sceneShown(load_);
+        core->sceneShown({load_, weak_from_this()});
         succeed();
         return true;
     }

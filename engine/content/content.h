@@ -130,7 +130,8 @@ struct TemplateAsset {
 };
 
 // The activation of a loaded scene: it replaces every loaded scene (but the survivors) once
-// allowed, in the next update. Progress stays at 0.9 while held back and is 1 when done.
+// allowed, in the next update. Progress stays at 0.9 while held back and is 1 when done. Its
+// result is the scene shown, until a later scene load replaces it and releases this handle.
 class SceneActivation : public AsyncOperation<Scene*> {
 public:
     void setAllowSceneActivation(bool allow) { allow_ = allow; }

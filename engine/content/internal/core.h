@@ -105,7 +105,7 @@ public:
     std::map<std::string, std::shared_ptr<BundleFetch>> fetches;       // downloading, by hash
     std::vector<std::shared_ptr<Operation>> operations;                // under way
     std::vector<std::shared_ptr<Operation>> activations;               // scene activations
-    std::vector<std::weak_ptr<Operation>> shownScenes;  // loads of the scenes now shown
+    std::vector<std::weak_ptr<Operation>> shownScenes;  // handles of the scene now shown
 
     template <class Op, class... Args>
     std::shared_ptr<Op> start(Args&&... args) {
@@ -167,8 +167,10 @@ public:
                                         std::string& error);
     void releaseEntry(AssetEntry& entry);
     bool advanceEntry(AssetEntry& entry);
-    // After a single-mode scene became active: the scenes it replaced let go of their assets.
-    void sceneShown(const std::weak_ptr<Operation>& load);
+    // After a single-mode scene became active: the load and activation handles of the scenes
+    // it replaced are released, so those scenes let go of their assets, and an activation's
+    // result no longer names a scene that is gone.
+    void sceneShown(std::vector<std::weak_ptr<Operation>> handles);
 
 private:
     bool failFetch(BundleFetch& f, std::string error);
