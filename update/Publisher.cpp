@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/GameTypes.h"
 #include "app/Utils.h"
 #include "engine/content/publish.h"
 #include "engine/storage/storage.h"
@@ -77,6 +78,9 @@ PublishResult publishProject(const PublishSettings& settings) {
     r.contentFolder = root / contentFolderOf(r.channel, r.catalog);
     content::PublishOptions options;
     options.catalogId = project.value("catalogId", options.catalogId);
+    ComponentRegistry components;
+    registerGameTypes(components);
+    options.components = &components;
     content::publishContent(settings.project / required(project, "assets"), r.contentFolder,
                             options);
 

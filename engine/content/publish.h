@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+namespace tavrin {
+class ComponentRegistry;
+}
+
 namespace tavrin::content {
 
 class PublishError : public std::runtime_error {
@@ -30,6 +34,9 @@ public:
 
 struct PublishOptions {
     std::string catalogId = "main";
+    // The component types the game knows. When given, a template or scene that names any
+    // other type, or a field its type lacks, is refused (the game could not load it).
+    const ComponentRegistry* components = nullptr;
 };
 
 struct PublishSummary {
@@ -39,9 +46,10 @@ struct PublishSummary {
 };
 
 // Builds the catalog, its hash file and the bundles of an assets folder (layout at the top)
-// into `outputFolder`. Every file is checked first (JSON parses, images decode, WAV headers
-// are sound, named sprites exist); on an error nothing of the catalog is written and
-// PublishError says which file is at fault. Unchanged content gives identical files.
+// into `outputFolder`. Every file is checked first (JSON parses and is not nested too deep,
+// component types are known, images decode, WAV headers are sound, named sprites exist); on
+// an error nothing of the catalog is written and PublishError says which file is at fault.
+// Unchanged content gives identical files.
 PublishSummary publishContent(const std::filesystem::path& assetsFolder,
                               const std::filesystem::path& outputFolder,
                               const PublishOptions& options = {});
