@@ -239,7 +239,7 @@ struct HttpClient::Impl {
         if (transfer.announcedLength && total > transfer.maxBytes) {
             transfer.refusal = "the answer announces " + std::to_string(total) +
                                " bytes, more than the " + std::to_string(transfer.maxBytes) +
-                               " allowed";
+                               " bytes allowed";
             return false;
         }
         request.downloaded_ = kept;
