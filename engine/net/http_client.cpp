@@ -239,7 +239,7 @@ struct HttpClient::Impl {
         if (transfer.announcedLength && total > transfer.maxBytes) {
             transfer.refusal = "the answer announces " + std::to_string(total) +
                                " bytes, more than the " + std::to_string(transfer.maxBytes) +
-                               " allowed";
+                               " bytes allowed";
             return false;
         }
         request.downloaded_ = kept;
@@ -347,6 +347,8 @@ struct HttpClient::Impl {
             curl_easy_setopt(easy, CURLOPT_RANGE,
                              (std::to_string(transfer->rangeFrom) + "-").c_str());
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->curlError);
+        // A proxy's answer to CONNECT is not the server's answer: keep it from onHeader.
+        curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, request.get());
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onWrite);

@@ -154,7 +154,7 @@ int runPlayer(const RunOptions& options) {
     registerGameTypes(registry);
     World world(&registry);
     Loop loop(world);
-    net::HttpClient http;
+    net::HttpClient http(Deployment::current().httpOptions());
     host::DesktopHostOptions hostOptions;
     hostOptions.canEnterGame = !options.hostRefuses;
     if (options.quiet) hostOptions.print = [](std::string_view) {};

@@ -360,7 +360,7 @@ TEST(HttpClient, AnswersLargerThanAllowedAreRefused) {
     };
     const std::vector<Case> cases = {
         {"announced by default", [&] { return client.get(server.url("/announced")); },
-         "announces 1000000000000 bytes, more than the 67108864 allowed"},
+         "announces 1000000000000 bytes, more than the 67108864 bytes allowed"},
         {"endless in memory",
          [&] { return client.get(server.url("/endless"), {.maxBytes = 4096}); },
          "larger than the 4096 bytes allowed"},
