@@ -30,7 +30,7 @@ std::shared_ptr<BundleFetch> Core::fetch(const BundleInfo& info) {
         fs::create_directories(f->path.parent_path(), ec);
         f->downloadPath = f->path;
         f->downloadPath += ".download";
-        startDownload(*f);
+        requestBundle(*f);
         fetches[info.hash] = f;
     }
     return f;
@@ -38,7 +38,7 @@ std::shared_ptr<BundleFetch> Core::fetch(const BundleInfo& info) {
 
 // Continues the partial file an earlier attempt left, if any; never takes more than the
 // catalog lists.
-void Core::startDownload(BundleFetch& f) {
+void Core::requestBundle(BundleFetch& f) {
     f.request = http.get(remoteUrl + f.info.fileName(),
                          {.toFile = f.downloadPath, .resume = true, .maxBytes = f.info.size});
     f.state = BundleFetch::State::Downloading;
@@ -81,7 +81,7 @@ bool Core::advanceFetch(BundleFetch& f) {
         fs::remove(f.downloadPath, ec);
         if (f.request->resumedBytes() == 0 || f.restarted) return failFetch(f, std::move(fault));
         f.restarted = true;
-        startDownload(f);
+        requestBundle(f);
         return true;
     }
     fs::rename(f.downloadPath, f.path, ec);

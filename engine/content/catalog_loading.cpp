@@ -165,8 +165,4 @@ void Core::settlePending(const std::set<std::string>& failed, const std::string&
     if (applied) cleanCache();
 }
 
-void Core::dropPending() {
-    pending.clear();
-}
-
 }  // namespace tavrin::content::detail

@@ -36,7 +36,7 @@ public:
         auto core = core_.lock();
         if (isDone() || !core) return false;
         core->resolvePlaces();
-        core->dropPending();
+        core->pending.clear();
         core->removeStaleDownloads();
         std::vector<std::shared_ptr<const Catalog>> loaded;
         std::string errors;
@@ -118,6 +118,7 @@ public:
         auto core = core_.lock();
         if (isDone() || !core) return false;
         if (!error_.empty()) {
+            core->updateFailure = error_;
             fail(error_);
             return true;
         }

@@ -114,7 +114,7 @@ void ContentSystem::attach(Loop& loop) {
 
 void ContentSystem::clearResourceLocators() {
     core_->catalogs.clear();
-    core_->dropPending();
+    core_->pending.clear();
 }
 
 std::vector<ResourceLocator> ContentSystem::resourceLocators() const {

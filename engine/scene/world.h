@@ -150,18 +150,21 @@ private:
     World* previous_ = nullptr;
 };
 
-// Depth first, each object before its children, without recursion (a tree may be deep).
 template <class T>
 T* GameObject::getComponentInChildren(bool includeInactive) const {
-    std::vector<const GameObject*> stack{this};
+    if (!includeInactive && !activeInHierarchy()) return nullptr;
+    if (auto* t = getComponent<T>()) return t;
+    // Then the descendants, depth first, each before its children, without recursion (a
+    // tree may be deep).
+    const auto& children = transform().children();
+    std::vector<const Transform*> stack(children.rbegin(), children.rend());
     while (!stack.empty()) {
-        const GameObject* o = stack.back();
+        const GameObject& o = stack.back()->gameObject();
         stack.pop_back();
-        if (!includeInactive && !o->activeInHierarchy()) continue;
-        if (auto* t = o->getComponent<T>()) return t;
-        const auto& children = o->transform().children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            stack.push_back(&(*it)->gameObject());
+        if (!includeInactive && !o.activeInHierarchy()) continue;
+        if (auto* t = o.getComponent<T>()) return t;
+        const auto& below = o.transform().children();
+        stack.insert(stack.end(), below.rbegin(), below.rend());
     }
     return nullptr;
 }

@@ -143,7 +143,6 @@ public:
     // After a download: applies the pending catalogs whose bundles are all here now, and
     // drops those that need a bundle in `failed` (by hash), keeping their predecessors.
     void settlePending(const std::set<std::string>& failed, const std::string& errors);
-    void dropPending();
 
     // ---- bundles (bundle_fetch.cpp) ----
     std::shared_ptr<BundleFetch> fetch(const BundleInfo& info);
@@ -174,7 +173,7 @@ public:
 
 private:
     bool failFetch(BundleFetch& f, std::string error);
-    void startDownload(BundleFetch& f);
+    void requestBundle(BundleFetch& f);
     bool failEntry(AssetEntry& entry, std::string error);
     void applyCatalog(const PendingCatalog& update);
     // Hashes of the bundles that loaded assets, open bundles and downloads under way use.
