@@ -1,68 +1,20 @@
 // The player end to end: the tavrin binary publishes, serves and starts the example game.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
 #include <chrono>
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <thread>
 
-#include <httplib.h>
 #include <lua.hpp>
 
 #include "engine/testing/harness.h"
-
-extern char** environ;
+#include "tests/tools/tavrin/CliSupport.h"
 
 namespace {
 
-struct Result {
-    int exitCode;
-    std::string output;
-};
-
-Result runCli(const std::string& arguments) {
-    const std::string command = std::string(TAVRIN_CLI) + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    Result r{-1, {}};
-    if (!pipe) return r;
-    std::array<char, 4096> buffer;
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        r.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t size = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-bool accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
+using clitest::freePort;
+using clitest::Result;
+using clitest::runCli;
 
 const std::string kExample = std::string(TAVRIN_SOURCE_DIR) + "/examples/guesthouse";
 
@@ -120,16 +72,10 @@ TEST(Player, StartsAgainstNginx) {
                         << "  scgi_temp_path " << prefix.file("scgi") << ";\n"
                         << "  server { listen 127.0.0.1:" << port << "; root " << site.str()
                         << "; }\n}\n";
-    const std::string prefixArg = prefix.str() + "/";
-    const char* argv[] = {nginx,        "-p", prefixArg.c_str(), "-c",
-                          conf.c_str(), "-e", "stderr",          nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, nginx, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    for (int i = 0; i < 200 && !accepts(port); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    clitest::Background server(nginx, {"-p", prefix.str() + "/", "-c", conf, "-e", "stderr"}, port);
+    ASSERT_TRUE(server.started());
     const Result r = runCli("run --quiet --content http://127.0.0.1:" + std::to_string(port));
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
+    server.stop();
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("reached the first playable frame"), std::string::npos) << r.output;
     std::ifstream log(prefix.file("access.log"));
@@ -154,31 +100,4 @@ TEST(ApiCommand, LuaAnnotationsLoadAsLua) {
     EXPECT_EQ(luaL_loadbufferx(L, text.data(), text.size(), "tavrin.lua", "t"), LUA_OK)
         << lua_tostring(L, -1);
     lua_close(L);
-}
-
-TEST(ServeCommand, ServesAFolderWithByteRangesUntilStopped) {
-    tavrin::test::TempDir site;
-    std::filesystem::create_directories(site.path() / "tavrin");
-    std::ofstream(site.file("tavrin/Version.txt")) << "1.2.3";
-    const int port = freePort();
-    const std::string portText = std::to_string(port), folder = site.str();
-    const char* argv[] = {TAVRIN_CLI, "serve", folder.c_str(), "--port", portText.c_str(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, TAVRIN_CLI, nullptr, nullptr, const_cast<char**>(argv), environ),
-              0);
-    for (int i = 0; i < 200 && !accepts(port); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    httplib::Client client("127.0.0.1", port);
-    const auto whole = client.Get("/tavrin/Version.txt");
-    const auto part = client.Get("/tavrin/Version.txt", {{"Range", "bytes=2-4"}});
-    const auto missing = client.Get("/tavrin/../../etc/passwd");
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(whole && part && missing);
-    EXPECT_EQ(whole->body, "1.2.3");
-    EXPECT_EQ(part->status, 206);
-    EXPECT_EQ(part->body, "2.3");
-    EXPECT_NE(missing->status, 200);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
