@@ -196,6 +196,7 @@ public:
     Session(const RunOptions& options, const std::string& contentUrl, const fs::path& app)
         : world_(&registry_),
           loop_(world_),
+          http_(Deployment::current().httpOptions()),
           host_(hostOptions(options)),
           content_(contentSettings(app), http_) {
         Deployment deployment = Deployment::current();
