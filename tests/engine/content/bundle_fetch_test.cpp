@@ -62,9 +62,8 @@ TEST_F(BundleFetchTest, ADownloadCutShortResumesWithOneRangeRequestAtTheNextStar
 
 TEST_F(BundleFetchTest, AServerThatAnswersARangeWithTheWholeFileStillEndsRight) {
     cutAt(bytes_.size() / 2);
-    server_ = std::make_unique<HttpTestServer>(HttpServerOptions{.ignoreRanges = true});
-    server_->serveFolder("/content/", remote_.path());
-    remoteUrl_ = server_->baseUrl() + "/content/";
+    serve();
+    server_->ignoreRanges();
     restartAndLoad();
     const auto requests = server_->requestsTo(propsUrl_);
     ASSERT_EQ(requests.size(), 1u);
