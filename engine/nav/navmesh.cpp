@@ -55,13 +55,15 @@ void checkLayer(std::string_view layer, const BakedSettings& s, ZlibCompressor& 
 }
 
 void setObstacleAvoidance(dtCrowd& crowd) {
-    // Low, medium, good and high quality: finer velocity sampling each.
+    // Low, medium, good and high quality: finer velocity sampling each. Agents look one
+    // second ahead, so that walls and others farther off do not slow them.
     const struct {
         unsigned char divs, rings, depth;
     } levels[4] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
     for (int i = 0; i < 4; ++i) {
         dtObstacleAvoidanceParams p = *crowd.getObstacleAvoidanceParams(0);
         p.velBias = 0.5f;
+        p.horizTime = 1.0f;
         p.adaptiveDivs = levels[i].divs;
         p.adaptiveRings = levels[i].rings;
         p.adaptiveDepth = levels[i].depth;
@@ -367,10 +369,14 @@ void NavState::beforeCrowd(NavMeshAgent& agent, float deltaTime) {
         const float slowDown = 2 * params.radius;  // where the crowd starts braking
         if (agent.stopped_ || (agent.stoppingDistance > 0 && toEnd <= agent.stoppingDistance))
             params.maxSpeed = 0;
-        else if (!agent.autoBraking && toEnd < slowDown)
-            // The crowd scales speed down by toEnd / slowDown; ask for that much more.
+        else if (!agent.autoBraking && toEnd < slowDown && params.maxSpeed > 0) {
+            // The crowd scales the speed down by toEnd / slowDown on this last stretch: ask
+            // for that much more, but never for more than reaches the end in this frame. Its
+            // velocity sampling would be coarse at such speeds, so it steers straight here.
             params.maxSpeed *=
-                slowDown / std::max(toEnd, params.maxSpeed * deltaTime * 0.5f + 1e-4f);
+                slowDown / std::max(toEnd, std::max(params.maxSpeed * deltaTime, 1e-4f));
+            params.updateFlags &= ~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION);
+        }
     } else if (agent.stopped_) {
         params.maxSpeed = 0;
     }
@@ -386,11 +392,14 @@ void NavState::beforeCrowd(NavMeshAgent& agent, float deltaTime) {
 }
 
 void NavState::afterCrowd(NavMeshAgent& agent, float deltaTime) {
-    const dtCrowdAgent* ag = crowdAgent(agent);
+    dtCrowdAgent* ag = crowdAgent(agent);
     if (!ag) return;
-    if (agent.stale_ && agent.autoRepath && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
-        !ag->targetReplan)
-        agent.stale_ = false;
+    if (agent.stale_ && agent.autoRepath && ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+        // Planned again: the new corridor runs over today's polygons.
+        dtQueryFilter filter = filterFor(agent.areaMask);
+        if (ag->corridor.isValid(ag->corridor.getPathCount(), loaded->query.get(), &filter))
+            agent.stale_ = false;
+    }
     Transform& t = agent.transform();
     if (agent.updatePosition) {
         t.setPosition({ag->npos[0], ag->npos[1] + agent.baseOffset, ag->npos[2]});
