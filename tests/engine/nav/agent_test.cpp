@@ -3,6 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/scene/registry.h"
 #include "engine/testing/harness.h"
 #include "tests/engine/nav/nav_fixture.h"
 
@@ -255,4 +258,33 @@ TEST_F(NavMeshAgentTest, ACarvedHoleOnThePathMakesItPlanAgainOrDropIt) {
             EXPECT_FALSE(a.isPathStale());
         }
     }
+}
+
+TEST(NavTypes, TemplatesCarryTheSettings) {
+    ComponentRegistry registry;
+    registerNavTypes(registry);
+    tavrin::test::Harness h(&registry);
+    NavMesh mesh(h.loop());
+    mesh.build(kLayout);
+    GameObject& walker = h.world().instantiate(nlohmann::json::parse(R"({
+        "name": "Walker", "transform": {"position": [2, 0, 1]},
+        "components": [{"type": "NavMeshAgent", "fields": {
+            "speed": 2, "radius": 0.25, "quality": 0, "priority": 10, "areaMask": 1,
+            "updatePosition": false}}]})"));
+    GameObject& block = h.world().instantiate(nlohmann::json::parse(R"({
+        "name": "Block", "transform": {"position": [5, 0, 5.25]},
+        "components": [{"type": "NavMeshObstacle", "fields": {
+            "size": [0.4, 1, 1.5], "carving": true}}]})"));
+    auto* agent = walker.getComponent<NavMeshAgent>();
+    ASSERT_TRUE(agent);
+    EXPECT_EQ(agent->speed, 2);
+    EXPECT_EQ(agent->quality, AvoidanceQuality::None);
+    EXPECT_EQ(agent->priority, 10);
+    EXPECT_TRUE(agent->isOnNavMesh());
+    h.step(1, kFrame);
+    EXPECT_TRUE(block.getComponent<NavMeshObstacle>()->isCarving());
+    ASSERT_TRUE(agent->setDestination(at(8, 1)));
+    h.step(1, kFrame);
+    EXPECT_EQ(agent->pathStatus(), PathStatus::Partial);  // the block closes the gap
+    EXPECT_EQ(walker.transform().position(), (Vector3{2, 0, 1}));
 }

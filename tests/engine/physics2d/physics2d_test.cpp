@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/scene/registry.h"
 #include "engine/testing/harness.h"
 
 using namespace tavrin;
@@ -352,4 +355,35 @@ TEST_F(Physics2DTest, ComponentsOutlivingTheSimulationAreHarmless) {
     c.gameObject().destroy();
     body.gameObject().destroy();
     h.step(1, Loop::kFixedDelta);
+}
+
+TEST(Physics2DTypes, TemplatesAndClonesCarryTheFields) {
+    ComponentRegistry registry;
+    registerPhysics2DTypes(registry);
+    test::Harness h(&registry);
+    Physics2D physics(h.loop());
+    // A kinematic body with a concave trigger outline: a square with a notch cut from the top.
+    GameObject& crate = h.world().instantiate(nlohmann::json::parse(R"({
+        "name": "Crate", "layer": 8, "transform": {"position": [1, 2, 0]},
+        "components": [
+            {"type": "Rigidbody2D", "fields": {"bodyType": 1, "gravityScale": 0}},
+            {"type": "PolygonCollider2D", "fields": {
+                "points": [[0, 0], [2, 0], [2, 2], [1, 1], [0, 2]], "isTrigger": true}}]})"));
+    GameObject& copy = h.world().clone(crate);
+    copy.transform().setPosition({11, 2, 0});
+    for (GameObject* o : {&crate, &copy}) {
+        SCOPED_TRACE(o->name());
+        const Vector2 origin(o->transform().position());
+        auto* body = o->getComponent<Rigidbody2D>();
+        auto* outline = o->getComponent<PolygonCollider2D>();
+        ASSERT_TRUE(body && outline);
+        EXPECT_TRUE(body->isKinematic());
+        EXPECT_TRUE(outline->isTrigger);
+        EXPECT_EQ(outline->attachedRigidbody(), body);
+        EXPECT_TRUE(outline->overlapPoint(origin + Vector2{1, 0.5f}));
+        EXPECT_FALSE(outline->overlapPoint(origin + Vector2{1, 1.5f}));  // in the notch
+        Collider2D* found[2];
+        EXPECT_EQ(physics.overlapPoint(origin + Vector2{0.5f, 1.5f}, found, {1u << 8, true}), 1);
+        EXPECT_EQ(physics.overlapPoint(origin + Vector2{0.5f, 1.5f}, found, {1u << 8, false}), 0);
+    }
 }
