@@ -139,7 +139,9 @@ public:
     int priority = 50;
     bool autoRepath = true;  // plans again when the mesh changes under the path
     int areaMask = kAllAreas;
-    bool updatePosition = true;  // the transform follows the agent
+    // The transform follows the agent; moving the transform moves the agent. Set again after
+    // a while off, the transform jumps to where the agent is.
+    bool updatePosition = true;
     bool updateRotation = true;  // the transform turns to face where the agent goes
 
     ~NavMeshAgent() override;
@@ -186,7 +188,8 @@ private:
     bool stale_ = false;
     bool stopped_ = false;
     int filter_ = 0;
-    Vector3 written_{};  // the transform position as the agent last left it
+    Vector3 written_{};     // the transform position as the agent last left it
+    bool followed_ = true;  // updatePosition as of the last frame
 };
 
 // A box that, with `carving` on, cuts a hole into the mesh (widened by the mesh's agent

@@ -348,6 +348,9 @@ dtCrowdAgent* NavState::crowdAgent(NavMeshAgent& agent) {
 
 void NavState::beforeCrowd(NavMeshAgent& agent, float deltaTime) {
     if (agent.crowdIndex_ < 0) return;
+    // Just set to follow: the transform comes to the agent, not the other way round.
+    if (agent.updatePosition && !agent.followed_) agent.written_ = agent.transform().position();
+    agent.followed_ = agent.updatePosition;
     if (agent.updatePosition) {
         // Moved from outside: the agent goes there, still bound where it was going.
         const Vector3 at = agent.transform().position();

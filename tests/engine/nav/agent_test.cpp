@@ -132,6 +132,12 @@ TEST_F(NavMeshAgentTest, TransformStaysWhenItDoesNotFollow) {
     EXPECT_EQ(a.transform().position(), at(1, 1));
     EXPECT_EQ(a.transform().rotation(), Quaternion::identity());
     EXPECT_GT(a.nextPosition().x, 2.0f);
+    // Moved by hand meanwhile, then set to follow: it jumps to the agent.
+    a.transform().setPosition(at(1, 3));
+    a.updatePosition = true;
+    h.step(1, kFrame);
+    EXPECT_EQ(a.transform().position(), a.nextPosition());
+    EXPECT_GT(a.transform().position().x, 2.0f);
 
     // Following again, it turns to face its way (+x) at no more than its angular speed.
     NavMeshAgent& b = agent("Turner", at(1, 3));

@@ -228,3 +228,20 @@ TEST_F(NavMeshTest, BadBytesAreRefusedAndTheMeshStays) {
         EXPECT_EQ(path.status, PathStatus::Complete);
     }
 }
+
+TEST_F(NavMeshTest, ATurnedObstacleCutsAlongItsTurn) {
+    mesh.build(R"({"agent": {"radius": 0.1}, "floors": [{"center": [5, 5], "size": [10, 10]}]})");
+    GameObject& bar = h.world().createObject("Bar");
+    bar.transform().setPosition(at(5, 5));
+    bar.transform().setEulerAngles({0, 45, 0});  // its x axis now runs along (1, -1)
+    auto& obstacle = bar.addComponent<NavMeshObstacle>();
+    obstacle.size = {6, 1, 0.2f};
+    obstacle.carving = true;
+    h.step();
+    for (float k : {-2.0f, -1.0f, 1.0f, 2.0f}) {
+        SCOPED_TRACE(k);
+        const float d = k * 0.7071f;
+        EXPECT_FALSE(mesh.samplePosition(at(5 + d, 5 - d), 0.05f, kAllAreas));
+        EXPECT_TRUE(mesh.samplePosition(at(5 + d, 5 + d), 0.05f, kAllAreas));
+    }
+}

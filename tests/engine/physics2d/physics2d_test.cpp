@@ -250,6 +250,15 @@ TEST_F(Physics2DTest, QueriesFollowTransformsMovedSinceTheLastStep) {
     EXPECT_TRUE(c.overlapPoint({5, 5.9f}));
     EXPECT_FALSE(c.overlapPoint({0, 0.9f}));
 
+    // Edited points and offsets count at once too.
+    auto& outline = object("Outline", {0, -5}).addComponent<PolygonCollider2D>();
+    EXPECT_TRUE(outline.overlapPoint({0, -5}));
+    outline.points = {{1, 0}, {3, 0}, {2, 2}};
+    EXPECT_FALSE(outline.overlapPoint({0, -5}));
+    EXPECT_TRUE(outline.overlapPoint({2, -4.5f}));
+    outline.offset = {-2, 0};
+    EXPECT_TRUE(outline.overlapPoint({0, -4.5f}));
+
     // A rotated query box finds it only when its turn brings it there.
     EXPECT_EQ(physics.overlapBox({3, 3}, {6, 0.2f}, 45, found), 1);
     EXPECT_EQ(physics.overlapBox({3, 3}, {6, 0.2f}, -45, found), 0);
