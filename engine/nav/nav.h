@@ -192,10 +192,11 @@ private:
     bool followed_ = true;  // updatePosition as of the last frame
 };
 
-// A box that, with `carving` on, cuts a hole into the mesh (widened by the mesh's agent
-// radius) once it has stood still for `carvingTimeToStationary` seconds; moving farther than
-// `carvingMoveThreshold` reopens it until it stands still again. Disabled or destroyed, it
-// reopens the mesh.
+// A box that, with `carving` on, cuts a hole into the mesh, widened by the mesh's agent
+// radius: at once when it is enabled, and, after it moved farther than
+// `carvingMoveThreshold` (which reopens the hole), once it has stood still for
+// `carvingTimeToStationary` seconds. Without `carveOnlyStationary` the hole moves with it.
+// Disabled or destroyed, it gives the ground back. Holes show from the frame they are cut.
 class NavMeshObstacle : public Component {
 public:
     Vector3 center{};
