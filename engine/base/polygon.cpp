@@ -51,6 +51,20 @@ bool isConvex(std::span<const Vector2> outline) {
     return sign != 0 && std::fabs(std::fabs(turning) - 2 * std::numbers::pi) < 1e-3;
 }
 
+bool contains(std::span<const Vector2> outline, Vector2 point) {
+    bool inside = false;
+    const std::size_t n = outline.size();
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        const Vector2 a = outline[i], b = outline[j];
+        // Edges crossing the horizontal line through the point, each counted once (half-open
+        // in y), to the point's right.
+        if ((a.y > point.y) == (b.y > point.y)) continue;
+        const float x = a.x + (point.y - a.y) * (b.x - a.x) / (b.y - a.y);
+        if (point.x < x) inside = !inside;
+    }
+    return inside;
+}
+
 std::vector<std::array<int, 3>> triangulate(std::span<const Vector2> outline) {
     std::vector<std::array<int, 3>> triangles;
     std::vector<int> ring;

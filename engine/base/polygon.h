@@ -1,5 +1,6 @@
 #pragma once
-// Simple polygons in the plane: signed area, convexity and triangulation by ear clipping.
+// Simple polygons in the plane: signed area, convexity, point containment and triangulation
+// by ear clipping.
 // An outline is a list of points in order, closed implicitly (the last joins the first).
 #include <array>
 #include <span>
@@ -16,6 +17,11 @@ float signedArea(std::span<const Vector2> outline);
 // True for an outline of at least three points that turns one way only (collinear points
 // allowed) and goes round once.
 bool isConvex(std::span<const Vector2> outline);
+
+// Whether `point` lies inside the outline (of either winding, concave or not; a self-crossing
+// one by the even-odd rule). Points on the left and bottom edges count as inside, those on the
+// right and top edges as outside, so that outlines sharing an edge never both claim a point.
+bool contains(std::span<const Vector2> outline, Vector2 point);
 
 // Counter-clockwise triangles, as indices into `outline`, that cover a simple polygon of
 // either winding. Repeated points are dropped; fewer than three points or no area give no

@@ -90,6 +90,17 @@ private:
     Vector3 fromCameraSpace(Vector3 local) const;
 };
 
+// A component on a camera's object that is told each time the camera has drawn a frame (after
+// its draw calls were handed to the device). Only active and enabled components are told; an
+// error escaping the call is reported as one Exception message and the rendering goes on.
+class CameraRenderListener {
+public:
+    virtual void onPostRender(Camera& camera) = 0;
+
+protected:
+    ~CameraRenderListener() = default;
+};
+
 // Rect fields in scene files: [x, y, width, height].
 template <>
 struct FieldCodec<Rect> {

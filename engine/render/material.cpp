@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/log/log.h"
 #include "engine/render/renderer.h"
 
 namespace tavrin {
@@ -48,11 +49,10 @@ std::optional<std::string> readText(const std::filesystem::path& path) {
     return text.str();
 }
 
-MaterialProperties parseDefaults(const std::string& shaderName, const std::string& text) {
-    const auto fail = [&](const std::string& why) {
-        return RenderError("shader " + shaderName + " defaults: " + why);
-    };
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+// Property values as a shader's defaults file or a material asset writes them; `where` names
+// the file in errors.
+MaterialProperties parseProperties(const std::string& where, const nlohmann::json& j) {
+    const auto fail = [&](const std::string& why) { return RenderError(where + ": " + why); };
     if (!j.is_object()) throw fail("expected a JSON object");
     MaterialProperties defaults;
     for (const auto& [property, value] : j.items()) {
@@ -72,6 +72,16 @@ MaterialProperties parseDefaults(const std::string& shaderName, const std::strin
     return defaults;
 }
 
+MaterialProperties parseDefaults(const std::string& shaderName, const std::string& text) {
+    return parseProperties("shader " + shaderName + " defaults",
+                           nlohmann::json::parse(text, nullptr, false));
+}
+
+std::map<std::string, std::shared_ptr<Material>, std::less<>>& foundMaterials() {
+    static std::map<std::string, std::shared_ptr<Material>, std::less<>> materials;
+    return materials;
+}
+
 BlendFactor blendFactor(const Material& material, std::string_view property, BlendFactor fallback) {
     if (!material.hasProperty(property)) return fallback;
     const float code = material.getFloat(property);
@@ -85,6 +95,7 @@ BlendFactor blendFactor(const Material& material, std::string_view property, Ble
 void Shader::setDirectory(std::filesystem::path directory) {
     shaderDirectory() = std::move(directory);
     foundShaders().clear();
+    foundMaterials().clear();
 }
 
 const std::filesystem::path& Shader::directory() {
@@ -118,6 +129,53 @@ bool Shader::isSupported() const {
 Material::Material(std::shared_ptr<Shader> shader) : shader_(std::move(shader)) {
     if (!shader_) throw RenderError("a material needs a shader");
     name = shader_->name();
+}
+
+std::shared_ptr<Material> Material::findAsset(std::string_view name) {
+    auto& materials = foundMaterials();
+    if (auto it = materials.find(name); it != materials.end()) return it->second;
+    if (!isShaderName(name) || shaderDirectory().empty()) return nullptr;
+    const std::string where = "material " + std::string(name);
+    const auto text = readText(shaderDirectory() / "Materials" / (std::string(name) + ".json"));
+    if (!text) return nullptr;
+    const nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+    const auto shaderName = j.is_object() ? j.find("shader") : j.end();
+    if (!j.is_object() || shaderName == j.end() || !shaderName->is_string())
+        throw RenderError(where + ": expected {\"shader\": name, \"properties\": {...}}");
+    auto shader = Shader::find(shaderName->get<std::string>());
+    if (!shader) return nullptr;
+    auto material = std::make_shared<Material>(std::move(shader));
+    material->name = std::string(name);
+    if (const auto properties = j.find("properties"); properties != j.end())
+        material->properties_ = parseProperties(where, *properties);
+    materials.emplace(material->name, material);
+    return material;
+}
+
+std::shared_ptr<Material> FieldCodec<std::shared_ptr<Material>>::read(const nlohmann::json& j,
+                                                                      const ReferenceMap&) {
+    if (j.is_null()) return nullptr;
+    if (!j.is_string())
+        throw SceneError("a material is the name of a material asset, got " + j.dump());
+    std::shared_ptr<Material> material;
+    try {
+        material = Material::findAsset(j.get<std::string>());
+    } catch (const RenderError& e) {
+        throw SceneError(e.what());
+    }
+    if (!material)
+        log::message(log::Kind::Warning, "material " + j.get<std::string>() + " is not an asset");
+    return material;
+}
+
+nlohmann::json FieldCodec<std::shared_ptr<Material>>::write(
+    const std::shared_ptr<Material>& material, const ReferenceMap&) {
+    try {
+        if (material && Material::findAsset(material->name) == material) return material->name;
+    } catch (const RenderError&) {
+        // A malformed asset of the same name: this material is not it.
+    }
+    return nullptr;
 }
 
 const std::shared_ptr<Material>& Material::defaultMaterial() {

@@ -21,6 +21,7 @@
 
 #include "engine/base/math.h"
 #include "engine/render/render.h"
+#include "engine/scene/registry.h"
 
 namespace tavrin {
 
@@ -74,10 +75,17 @@ enum class BlendFactor {
 };
 
 // A shader with values for its properties.
+//
+// Material assets are files of the app beside the shaders: "SpriteGlow" is
+// Materials/SpriteGlow.json, {"shader": "Sprites/Default", "properties": {"_DstBlend": 1}}
+// (properties written as in a shader's defaults file).
 class Material {
 public:
     // Throws RenderError without a shader.
     explicit Material(std::shared_ptr<Shader> shader);
+    // The material asset of that name (one object per name, named after it), or nullptr when
+    // its file or its shader is missing. Throws RenderError when the file is malformed.
+    static std::shared_ptr<Material> findAsset(std::string_view name);
     // The default material of sprites, meshes and UI: texture times vertex colour.
     static const std::shared_ptr<Material>& defaultMaterial();
 
@@ -109,6 +117,16 @@ private:
     const MaterialValue* find(std::string_view property) const;
     std::shared_ptr<Shader> shader_;
     MaterialProperties properties_;
+};
+
+// Material fields in scene and template files: the name of a material asset; null for none. A
+// name no asset has reads as none, with a warning; a material that is not an asset is written
+// as null.
+template <>
+struct FieldCodec<std::shared_ptr<Material>> {
+    static constexpr FieldKind kind = FieldKind::Reference;
+    static std::shared_ptr<Material> read(const nlohmann::json& j, const ReferenceMap&);
+    static nlohmann::json write(const std::shared_ptr<Material>& material, const ReferenceMap&);
 };
 
 // The shared 1 x 1 textures that texture defaults name: "white", "black", "grey" (128) and

@@ -8,6 +8,7 @@
 #include "engine/log/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/internal/scene_renderers.h"
+#include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 
@@ -229,6 +230,32 @@ nlohmann::json FieldCodec<std::shared_ptr<Sprite>>::write(const std::shared_ptr<
     return {{"atlas", sprite->atlas}, {"sprite", sprite->name}};
 }
 
+std::shared_ptr<Texture> FieldCodec<std::shared_ptr<Texture>>::read(const nlohmann::json& j,
+                                                                    const ReferenceMap& refs) {
+    if (j.is_null()) return nullptr;
+    if (j.is_string()) {
+        if (auto builtin = builtinTexture(j.get<std::string>())) return builtin;
+        throw SceneError(
+            "a texture is a built-in name (white, black, grey, clear) or a sprite, "
+            "got " +
+            j.dump());
+    }
+    auto sprite = FieldCodec<std::shared_ptr<Sprite>>::read(j, refs);
+    return sprite ? sprite->texture : nullptr;
+}
+
+nlohmann::json FieldCodec<std::shared_ptr<Texture>>::write(const std::shared_ptr<Texture>& texture,
+                                                           const ReferenceMap& refs) {
+    if (!texture) return nullptr;
+    for (const char* name : {"white", "black", "grey", "clear"})
+        if (builtinTexture(name) == texture) return name;
+    for (const SpriteAtlas* atlas : liveAtlases())
+        for (const auto& sprite : atlas->sprites())
+            if (sprite->texture == texture)
+                return FieldCodec<std::shared_ptr<Sprite>>::write(sprite, refs);
+    return nullptr;
+}
+
 void registerRenderTypes(ComponentRegistry& registry) {
     registry.add<SpriteRenderer>("SpriteRenderer")
         .field("sprite", &SpriteRenderer::sprite)
@@ -239,7 +266,8 @@ void registerRenderTypes(ComponentRegistry& registry) {
         .field("sortingOrder", &SpriteRenderer::sortingOrder)
         .field("drawMode", &SpriteRenderer::drawMode)
         .field("size", &SpriteRenderer::size)
-        .field("maskInteraction", &SpriteRenderer::maskInteraction);
+        .field("maskInteraction", &SpriteRenderer::maskInteraction)
+        .field("material", &SpriteRenderer::material);
     registry.add<SpriteMask>("SpriteMask")
         .field("sprite", &SpriteMask::sprite)
         .field("alphaCutoff", &SpriteMask::alphaCutoff);

@@ -216,8 +216,19 @@ struct FieldCodec<std::shared_ptr<Sprite>> {
     static nlohmann::json write(const std::shared_ptr<Sprite>& sprite, const ReferenceMap&);
 };
 
-// Registers SpriteRenderer (its fields but the material), SpriteMask, Camera (all settings
-// but the target texture) and MeshRenderer (its sorting).
+// Texture fields in scene and template files: a built-in texture by name ("white", "black",
+// "grey" or "clear", see material.h), or the texture a sprite lies on, named by that sprite
+// ({"atlas": ..., "sprite": ...}, so that the atlas is a dependency of the file); null for
+// none. A texture of no live atlas and no built-in one is written as null.
+template <>
+struct FieldCodec<std::shared_ptr<Texture>> {
+    static constexpr FieldKind kind = FieldKind::Reference;
+    static std::shared_ptr<Texture> read(const nlohmann::json& j, const ReferenceMap&);
+    static nlohmann::json write(const std::shared_ptr<Texture>& texture, const ReferenceMap&);
+};
+
+// Registers SpriteRenderer (its fields, the material by asset name), SpriteMask, Camera (all
+// settings but the target texture) and MeshRenderer (its sorting).
 void registerRenderTypes(ComponentRegistry& registry);
 
 }  // namespace tavrin

@@ -218,7 +218,7 @@ void spriteQuad(Vertex (&corners)[4], const Sprite& sprite, Vector2 size, bool f
 
 }  // namespace
 
-void Renderer::drawCamera(const Camera& camera, RenderTexture* screen) {
+void Renderer::drawCamera(Camera& camera, RenderTexture* screen) {
     Scratch& s = *scratch_;
     s.list.reset(&camera);
     const ViewVolume volume(camera);
@@ -302,6 +302,19 @@ void Renderer::drawCamera(const Camera& camera, RenderTexture* screen) {
     pass.background = camera.backgroundColor;
     pass.viewProjection = camera.projectionMatrix() * volume.view();
     submit(pass, masks);
+
+    // By position: a listener may add components to the camera's object.
+    const auto& components = camera.gameObject().components();
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        Component* component = components[i].get();
+        auto* listener = dynamic_cast<CameraRenderListener*>(component);
+        if (!listener || !component->isActiveAndEnabled()) continue;
+        try {
+            listener->onPostRender(camera);
+        } catch (...) {
+            world_.reportError(std::current_exception());
+        }
+    }
 }
 
 void Renderer::drawOverlay(RenderTexture* screen) {

@@ -89,16 +89,17 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Draws every camera of the world in depth order, then the draw sources' overlay, through
-    // the current device. Cameras without a target texture draw into `screen` when it is
-    // given, else onto the device's screen. Throws RenderError when an item is malformed.
+    // Draws every camera of the world in depth order (each followed by its object's
+    // CameraRenderListeners), then the draw sources' overlay, through the current device. Cameras
+    // without a target texture draw into `screen` when it is given, else onto the device's screen.
+    // Throws RenderError when an item is malformed.
     void render(RenderTexture* screen = nullptr);
     // What the last render did.
     const RenderStats& stats() const { return stats_; }
 
 private:
     struct Scratch;
-    void drawCamera(const Camera& camera, RenderTexture* screen);
+    void drawCamera(Camera& camera, RenderTexture* screen);
     void drawOverlay(RenderTexture* screen);
     void submit(RenderPass& pass, std::size_t unsortedFrom);
     World& world_;

@@ -8,17 +8,6 @@ using namespace tavrin;
 
 namespace {
 
-// Even-odd test against the outline.
-bool inside(const std::vector<Vector2>& outline, Vector2 p) {
-    bool in = false;
-    for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
-        const Vector2 a = outline[i], b = outline[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
-            in = !in;
-    }
-    return in;
-}
-
 const std::vector<Vector2> kSquare{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 const std::vector<Vector2> kL{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
 
@@ -81,8 +70,36 @@ TEST(Polygon, TrianglesCoverTheOutlineExactly) {
             EXPECT_GT(a, 0.0f);  // counter-clockwise, never degenerate
             area += a;
             const Vector2 centroid = (tri[0] + tri[1] + tri[2]) / 3.0f;
-            EXPECT_TRUE(inside(c.outline, centroid));
+            EXPECT_TRUE(polygon::contains(c.outline, centroid));
         }
         EXPECT_NEAR(area, std::fabs(polygon::signedArea(c.outline)), 1e-5f);
     }
+}
+
+TEST(Polygon, ContainsPointsInsideConcaveOutlinesOfEitherWinding) {
+    const std::vector<Vector2> clockwiseL(kL.rbegin(), kL.rend());
+    struct Case {
+        const char* name;
+        Vector2 point;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"in the L's foot", {1.5f, 0.5f}, true},
+        {"in the L's notch", {1.5f, 1.5f}, false},
+        {"in the L's upright", {0.5f, 1.5f}, true},
+        {"far outside", {-3, 0.5f}, false},
+        {"on the bottom edge", {0.5f, 0}, true},
+        {"on the left edge", {0, 0.5f}, true},
+        {"on the right edge", {2, 0.5f}, false},
+        {"on the top edge", {0.5f, 2}, false},
+        {"level with a vertex, outside", {-1, 1}, false},
+        {"level with a vertex, inside", {0.5f, 1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(polygon::contains(kL, c.point), c.inside);
+        EXPECT_EQ(polygon::contains(clockwiseL, c.point), c.inside);
+    }
+    EXPECT_FALSE(polygon::contains({}, {0, 0}));
+    EXPECT_FALSE(polygon::contains(std::vector<Vector2>{{0, 0}, {1, 1}}, {0.5f, 0.5f}));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/scene/serialization.h"
 #include "tests/engine/render/render_fixture.h"
 
 namespace tavrin {
@@ -84,6 +85,59 @@ TEST_F(ShaderTest, MaterialsReadTheirValueThenTheShadersDefaultThenZero) {
     EXPECT_EQ(material.getTexture("_LightTex"), light);
     EXPECT_EQ(material.getTexture("_Interval"), nullptr);
     EXPECT_THROW(Material(nullptr), RenderError);
+}
+
+TEST_F(ShaderTest, MaterialAssetsAreFoundByNameOnceAndNamedInFiles) {
+    const auto materials = root_ / "shaders/Materials";
+    test::writeFile(materials / "Glow.json",
+                    R"({"shader": "Sprites/Default", "properties": {"_DstBlend": 1,
+                        "_Color": [1, 0.5, 0, 1], "_MainTex": "black"}})");
+    test::writeFile(materials / "NoShader.json", R"({"shader": "Nope/Missing"})");
+    auto glow = Material::findAsset("Glow");
+    ASSERT_TRUE(glow);
+    EXPECT_EQ(Material::findAsset("Glow"), glow);
+    EXPECT_EQ(glow->name, "Glow");
+    EXPECT_EQ(glow->shader(), Shader::find("Sprites/Default"));
+    EXPECT_EQ(glow->dstBlend(), BlendFactor::One);
+    EXPECT_EQ(glow->getColor("_Color"), (Color{1, 0.5f, 0, 1}));
+    EXPECT_EQ(glow->getTexture("_MainTex"), builtinTexture("black"));
+    for (const char* name : {"Missing", "NoShader", "../shaders/Materials/Glow", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Material::findAsset(name), nullptr);
+    }
+    for (const char* text : {"[]", R"({"shader": 3})", R"({"shader": "UI/Default",
+                              "properties": {"_X": [1]}})",
+                             "{broken"}) {
+        SCOPED_TRACE(text);
+        test::writeFile(materials / "Bad.json", text);
+        Shader::setDirectory(root_ / "shaders");  // forgets what was found
+        EXPECT_THROW(Material::findAsset("Bad"), RenderError);
+    }
+
+    // In files: by name, written back by name; a material made in code is no asset.
+    struct Holder : Component {
+        std::shared_ptr<Material> material;
+    };
+    ComponentRegistry registry;
+    registry.add<Holder>("Holder").field("material", &Holder::material);
+    test::Harness harness(&registry);
+    const auto holding = [](nlohmann::json value) {
+        return nlohmann::json{
+            {"components", {{{"type", "Holder"}, {"fields", {{"material", value}}}}}}};
+    };
+    GameObject& object = harness.world().instantiate(holding("Glow"));
+    auto* holder = object.getComponent<Holder>();
+    EXPECT_EQ(holder->material, Material::findAsset("Glow"));
+    EXPECT_EQ(writeObject(object)["components"][0]["fields"]["material"], "Glow");
+    holder->material = std::make_shared<Material>(Shader::find("UI/Default"));
+    EXPECT_TRUE(writeObject(object)["components"][0]["fields"]["material"].is_null());
+    EXPECT_EQ(harness.world().instantiate(holding("Missing")).getComponent<Holder>()->material,
+              nullptr);
+    const auto warnings = harness.messagesOf(log::Kind::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].condition, "material Missing is not an asset");
+    EXPECT_THROW(harness.world().instantiate(holding(7)), SceneError);
+    EXPECT_THROW(harness.world().instantiate(holding("Bad")), SceneError);
 }
 
 TEST_F(ShaderTest, BlendFactorsComeFromTheBlendProperties) {

@@ -2,7 +2,8 @@
 // Drawing tests: a headless GL ES device (the test is skipped where none exists), the app's
 // shaders, small generated textures, and comparison with checked-in golden images.
 //
-// Golden images live in tests/engine/render/golden/<name>.png. A pixel matches when every
+// Golden images live in tests/engine/render/golden/<name>.png (or a folder the test names,
+// under the source tree). A pixel matches when every
 // channel is within kGoldenTolerance of the golden one. A failing comparison writes
 // <name>.actual.png and <name>.diff.png (red where pixels differ) into golden-failures/ of
 // the test's working folder. TAVRIN_UPDATE_GOLDEN=1 writes the actual images as the goldens.
@@ -80,10 +81,11 @@ inline std::string describe(Color32 c) {
            ", " + std::to_string(c.a) + ")";
 }
 
-inline void expectMatchesGolden(Texture& actual, const std::string& name) {
+inline void expectMatchesGolden(
+    Texture& actual, const std::string& name,
+    const std::filesystem::path& folder = "tests/engine/render/golden") {
     namespace fs = std::filesystem;
-    const fs::path golden =
-        fs::path(TAVRIN_SOURCE_DIR) / "tests/engine/render/golden" / (name + ".png");
+    const fs::path golden = fs::path(TAVRIN_SOURCE_DIR) / folder / (name + ".png");
     if (const char* update = std::getenv("TAVRIN_UPDATE_GOLDEN"); update && *update == '1') {
         writePng(actual, golden);
         return;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/render/material.h"
 #include "engine/render/render.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/serialization.h"
@@ -131,6 +132,50 @@ TEST_F(SpriteFieldTest, ASpriteNoAtlasHoldsReadsAsNoneWithAWarning) {
     // A sprite made in code belongs to no atlas, so a file cannot name it.
     object.getComponent<Image>()->sprite = std::make_shared<Sprite>(Sprite{"loose"});
     EXPECT_TRUE(writeObject(object)["components"][0]["fields"]["sprite"].is_null());
+}
+
+TEST_F(SpriteFieldTest, TextureFieldsNameBuiltInTexturesOrTheTextureOfASprite) {
+    struct Holder : Component {
+        std::shared_ptr<Texture> texture;
+    };
+    registry_.add<Holder>("Holder").field("texture", &Holder::texture);
+    const struct {
+        const char* name;
+        json value;
+        std::shared_ptr<Texture> want;
+        json written;  // the value written back
+    } cases[] = {
+        {"none", nullptr, nullptr, nullptr},
+        {"built-in", "grey", builtinTexture("grey"), "grey"},
+        {"a sprite's page",
+         {{"atlas", "ui/icons"}, {"sprite", "moon"}},
+         atlas_->getSprite("moon")->texture,
+         {{"atlas", "ui/icons"}, {"sprite", "star"}}},  // the first sprite on that page
+        {"a sprite's other page",
+         {{"atlas", "ui/icons"}, {"sprite", "dot"}},
+         atlas_->getSprite("dot")->texture,
+         {{"atlas", "ui/icons"}, {"sprite", "dot"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const json data = {
+            {"components", {{{"type", "Holder"}, {"fields", {{"texture", c.value}}}}}}};
+        GameObject& object = harness_.world().instantiate(data);
+        EXPECT_EQ(object.getComponent<Holder>()->texture, c.want);
+        EXPECT_EQ(writeObject(object)["components"][0]["fields"]["texture"], c.written);
+        EXPECT_EQ(harness_.world().clone(object).getComponent<Holder>()->texture, c.want);
+    }
+    // A texture made in code has no name a file could use.
+    GameObject& loose = harness_.world().instantiate(
+        {{"components", {{{"type", "Holder"}, {"fields", json::object()}}}}});
+    loose.getComponent<Holder>()->texture = Texture::fromPixels("loose", 1, 1, {1, 2, 3, 4});
+    EXPECT_TRUE(writeObject(loose)["components"][0]["fields"]["texture"].is_null());
+    for (const json& bad : {json("purple"), json(3)}) {
+        SCOPED_TRACE(bad.dump());
+        EXPECT_THROW(harness_.world().instantiate(
+                         {{"components", {{{"type", "Holder"}, {"fields", {{"texture", bad}}}}}}}),
+                     SceneError);
+    }
 }
 
 TEST_F(SpriteFieldTest, MalformedSpriteValuesAreSceneErrors) {

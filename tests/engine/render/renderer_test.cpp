@@ -209,6 +209,37 @@ TEST_F(RendererCollectTest, DrawSourcesAddToEveryCameraAndToTheOverlay) {
     EXPECT_EQ(device_.passes[0].batches.size(), 1u);
 }
 
+// Records each camera's post-render call, with how many passes the device had by then.
+struct PostRenderProbe : Component, CameraRenderListener {
+    std::function<void(Camera&)> onRender;
+    void onPostRender(Camera& camera) override { onRender(camera); }
+};
+
+TEST_F(RendererCollectTest, ListenersOnACameraHearOfEachOfItsRendersAfterItsPass) {
+    Camera& first = makeCamera();
+    Camera& second = makeCamera();
+    second.depth = 1;
+    std::vector<std::pair<Camera*, std::size_t>> heard;
+    auto listen = [&](Camera& camera) -> PostRenderProbe& {
+        auto& probe = camera.gameObject().addComponent<PostRenderProbe>();
+        probe.onRender = [&](Camera& c) { heard.push_back({&c, device_.passes.size()}); };
+        return probe;
+    };
+    listen(first);
+    PostRenderProbe& disabled = listen(second);
+    disabled.setEnabled(false);
+    auto& failing = second.gameObject().addComponent<PostRenderProbe>();
+    failing.onRender = [](Camera&) { throw std::runtime_error("listener failed"); };
+    listen(second);
+
+    renderer_.render();
+    const std::vector<std::pair<Camera*, std::size_t>> want{{&first, 1}, {&second, 2}};
+    EXPECT_EQ(heard, want);  // after the camera's own pass, the disabled one left out
+    const auto errors = harness_.messagesOf(log::Kind::Exception);
+    ASSERT_EQ(errors.size(), 1u);  // the failing listener, without stopping the others
+    EXPECT_NE(errors[0].condition.find("listener failed"), std::string::npos);
+}
+
 TEST_F(RendererCollectTest, MalformedItemsFailTheRenderWithAClearError) {
     makeCamera();
     struct Broken : DrawSource {
