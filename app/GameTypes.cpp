@@ -11,17 +11,37 @@
 #include "core/LogManager.h"
 #include "core/Timer.h"
 #include "engine/audio/audio.h"
+#include "engine/physics2d/physics2d.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "lua/LuaManager.h"
 #include "online/GameManager.h"
 #include "online/MyLocalNotification.h"
+#include "ui/AutoCameraScale.h"
+#include "ui/CustomGraphics.h"
+#include "ui/PolygonImage.h"
+#include "ui/UICamera.h"
 #include "update/EntryManager.h"
+
+namespace {
+
+void registerUiKitTypes(tavrin::ComponentRegistry& registry) {
+    auto graphics = registry.add<CustomGraphics>("CustomGraphics");
+    tavrin::describeGraphicFields(graphics);
+    auto polygonImage = registry.add<PolygonImage>("PolygonImage");
+    tavrin::describeImageFields(polygonImage);
+    registry.add<UICamera>("UICamera").field("ClearBuffer", &UICamera::ClearBuffer);
+    registry.add<AutoCameraScale>("AutoCameraScale")
+        .field("initScale", &AutoCameraScale::initScale);
+}
+
+}  // namespace
 
 void registerGameTypes(tavrin::ComponentRegistry& registry) {
     tavrin::registerRenderTypes(registry);
     tavrin::registerUiTypes(registry);
     tavrin::audio::registerAudioTypes(registry);
+    tavrin::physics2d::registerPhysics2DTypes(registry);
     registry.add<UmengSdk>("UmengSdk");
     registry.add<ResourceManager>("ResourceManager");
     registry.add<TransitionalManager>("TransitionalManager");
@@ -43,4 +63,5 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
         .message("AdErrorReport", &AppManager::AdErrorReport);
     registry.add<GameManager>("GameManager");
     registry.add<EntryManager>("EntryManager");
+    registerUiKitTypes(registry);
 }

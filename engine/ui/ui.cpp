@@ -46,26 +46,16 @@ void registerUiTypes(ComponentRegistry& registry) {
         .field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
         .field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
     registry.add<RectMask>("RectMask");
-    registry.add<Image>("Image")
-        .field("sprite", &Image::sprite)
-        .field("color", static_cast<Color Image::*>(&Graphic::color))
-        .field("raycastTarget", static_cast<bool Image::*>(&Graphic::raycastTarget))
-        .field("type", &Image::type)
-        .field("preserveAspect", &Image::preserveAspect)
-        .field("fillCenter", &Image::fillCenter)
-        .field("fillMethod", &Image::fillMethod)
-        .field("fillOrigin", &Image::fillOrigin)
-        .field("fillAmount", &Image::fillAmount)
-        .field("fillClockwise", &Image::fillClockwise);
-    registry.add<Text>("Text")
+    auto image = registry.add<Image>("Image");
+    describeImageFields(image);
+    auto text = registry.add<Text>("Text");
+    describeGraphicFields(text)
         .field("text", &Text::text)
         .field("font", &Text::font)
         .field("fontSize", &Text::fontSize)
         .field("lineSpacing", &Text::lineSpacing)
         .field("alignment", &Text::alignment)
-        .field("horizontalOverflow", &Text::horizontalOverflow)
-        .field("color", static_cast<Color Text::*>(&Graphic::color))
-        .field("raycastTarget", static_cast<bool Text::*>(&Graphic::raycastTarget));
+        .field("horizontalOverflow", &Text::horizontalOverflow);
     registry.add<Button>("Button")
         .field("interactable", &Button::interactable)
         .field("onClick", &Button::onClick);

@@ -9,6 +9,26 @@
 
 namespace tavrin {
 
+// The fields files set on a graphic, and on an image, for those types and the ones derived
+// from them: registry.add<MyImage>("MyImage") then describeImageFields(builder).
+template <class T>
+TypeBuilder<T>& describeGraphicFields(TypeBuilder<T>& type) {
+    return type.field("color", static_cast<Color T::*>(&Graphic::color))
+        .field("raycastTarget", static_cast<bool T::*>(&Graphic::raycastTarget));
+}
+template <class T>
+TypeBuilder<T>& describeImageFields(TypeBuilder<T>& type) {
+    return describeGraphicFields(type)
+        .field("sprite", static_cast<std::shared_ptr<Sprite> T::*>(&Image::sprite))
+        .field("type", static_cast<Image::Type T::*>(&Image::type))
+        .field("preserveAspect", static_cast<bool T::*>(&Image::preserveAspect))
+        .field("fillCenter", static_cast<bool T::*>(&Image::fillCenter))
+        .field("fillMethod", static_cast<Fill::Method T::*>(&Image::fillMethod))
+        .field("fillOrigin", static_cast<int T::*>(&Image::fillOrigin))
+        .field("fillAmount", static_cast<float T::*>(&Image::fillAmount))
+        .field("fillClockwise", static_cast<bool T::*>(&Image::fillClockwise));
+}
+
 // Registers Canvas, CanvasScaler, CanvasGroup, RectMask, Image, Text, Button, Scrollbar,
 // ScrollRect and EventSystem with the fields scene and template files set.
 void registerUiTypes(ComponentRegistry& registry);
