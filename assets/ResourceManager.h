@@ -105,7 +105,6 @@ private:
     tavrin::GameObject& poolRoot();
     // Unloads assets nothing references, then a full garbage collection of the scripts.
     void unloadUnused();
-    std::shared_ptr<AssetAudio>& audioEntry(const std::string& res);
 
     tavrin::TaskHandle queue_;
 

@@ -53,6 +53,9 @@ public:
     static std::string logPath();
 
 private:
+    // Writes `msg` at `lineLevel` when `level` lets that level through.
+    static void writeAt(LogLevel lineLevel, const std::string& msg);
+
     static inline tavrin::script::PatchSlot kCtor{"LogManager", ".ctor"};
     static inline tavrin::script::PatchSlot kLog{"LogManager", "Log"};
     static inline tavrin::script::PatchSlot kWarn{"LogManager", "Warn"};

@@ -73,7 +73,6 @@ private:
     bool quitRequested_ = false;
     std::vector<std::function<void()>> inputHooks_;
     std::vector<std::function<void(World&)>> messageSources_;
-    Loop* previous_ = nullptr;
 };
 
 }  // namespace tavrin

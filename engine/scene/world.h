@@ -141,7 +141,6 @@ private:
     std::vector<Component*> pendingStart_;                             // created, start not yet run
     bool anyDestroyed_ = false;
     FrameTime time_;
-    World* previous_ = nullptr;
 };
 
 template <class T>
