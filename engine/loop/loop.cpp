@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "engine/base/current.h"
-#include "engine/loop/task_scheduler.h"
+#include "engine/loop/internal/task_scheduler.h"
 
 namespace tavrin {
 

@@ -31,7 +31,7 @@
 
 #include "engine/base/math.h"
 #include "engine/scene/object.h"
-#include "engine/script/state.h"
+#include "engine/script/internal/state.h"
 
 namespace tavrin::script {
 

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "engine/script/ref.h"
-#include "engine/script/state.h"
+#include "engine/script/internal/state.h"
 
 namespace tavrin::script {
 
