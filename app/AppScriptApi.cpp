@@ -7,8 +7,8 @@
 
 using namespace tavrin::script;
 
-void publishAppApi(Vm& vm) {
-    Class<Platform>(vm, "Platform")
+void registerAppScriptApi(Registry& registry) {
+    Class<Platform>(registry, "Platform")
         .staticFunction("getInstance", &Platform::getInstance)
         .property("CanEnter", &Platform::CanEnter)
         .method("OpenQQ", &Platform::OpenQQ, args("key"))
@@ -21,7 +21,7 @@ void publishAppApi(Vm& vm) {
         .method("ShowVideo", &Platform::ShowVideo, args("methodName", "adId", "adPosId"))
         .method("RequestUpdate", &Platform::RequestUpdate, args("url"));
 
-    auto app = Class<AppManager, tavrin::Component>(vm, "AppManager");
+    auto app = Class<AppManager, tavrin::Component>(registry, "AppManager");
     AppManager::describeFields(app);
     app.staticProperty("Instance", [] { return AppManager::Instance.get(); })
         .property("IsShowingAge", &AppManager::IsShowingAge)

@@ -29,12 +29,12 @@ std::function<void(std::shared_ptr<T>)> fromScript(ScriptCallback<T> callback) {
     };
 }
 
-void publishResources(Vm& vm) {
-    enumeration<LoadingState>(vm, "LoadingState",
+void publishResources(Registry& registry) {
+    enumeration<LoadingState>(registry, "LoadingState",
                               {{"None", LoadingState::None},
                                {"Loading", LoadingState::Loading},
                                {"Loaded", LoadingState::Loaded}});
-    Class<ResourceManager, tavrin::Component>(vm, "ResourceManager")
+    Class<ResourceManager, tavrin::Component>(registry, "ResourceManager")
         .staticProperty("Instance", [] { return SingleTon<ResourceManager>::Instance(); })
         .method("Init", &ResourceManager::Init)
         .method("LoadGameObject", &ResourceManager::LoadGameObject,
@@ -78,12 +78,12 @@ void publishResources(Vm& vm) {
         .staticField("all", &ResourceManager::all);
 }
 
-void publishTransitions(Vm& vm) {
-    enumeration<loadState>(vm, "loadState",
+void publishTransitions(Registry& registry) {
+    enumeration<loadState>(registry, "loadState",
                            {{"None", loadState::None},
                             {"loadTransitional", loadState::loadTransitional},
                             {"loadScene", loadState::loadScene}});
-    Class<TransitionalManager, tavrin::Component>(vm, "TransitionalManager")
+    Class<TransitionalManager, tavrin::Component>(registry, "TransitionalManager")
         .staticProperty("Instance", [] { return SingleTon<TransitionalManager>::Instance(); })
         .method("Init", &TransitionalManager::Init)
         .method("loadScene", &TransitionalManager::loadScene, args("sceneName", "callback"),
@@ -95,17 +95,18 @@ void publishTransitions(Vm& vm) {
         .field("state", &TransitionalManager::state)
         .field("sceneToLoad", &TransitionalManager::sceneToLoad)
         .field("callback", &TransitionalManager::callback);
-    Class<LoadScene, tavrin::Component>(vm, "LoadScene").field("sceneName", &LoadScene::sceneName);
-    Class<UISwitchScene, tavrin::Component>(vm, "UISwitchScene")
+    Class<LoadScene, tavrin::Component>(registry, "LoadScene")
+        .field("sceneName", &LoadScene::sceneName);
+    Class<UISwitchScene, tavrin::Component>(registry, "UISwitchScene")
         .method("Show", &UISwitchScene::Show)
         .method("Hide", &UISwitchScene::Hide);
-    auto transitional = Class<UITransitional, tavrin::Component>(vm, "UITransitional");
+    auto transitional = Class<UITransitional, tavrin::Component>(registry, "UITransitional");
     UITransitional::describeFields(transitional);
 }
 
 }  // namespace
 
-void publishAssetsApi(Vm& vm) {
-    publishResources(vm);
-    publishTransitions(vm);
+void registerAssetsScriptApi(Registry& registry) {
+    publishResources(registry);
+    publishTransitions(registry);
 }

@@ -8,7 +8,6 @@
 #include "engine/log/log.h"
 #include "engine/render/render.h"
 #include "engine/scene/world.h"
-#include "lua/LuaManager.h"
 
 using tavrin::GameObject;
 using tavrin::Transform;
@@ -296,7 +295,7 @@ void ResourceManager::CleanRes(const std::string& regex) {
 void ResourceManager::unloadUnused() {
     if (auto* content = ContentSystem::currentOrNull()) content->unloadUnusedAssets();
     // The scripts' references to native objects are the garbage this process collects.
-    if (auto* lua = world().findObjectOfType<LuaManager>()) lua->GC();
+    if (collectScriptGarbage) collectScriptGarbage();
 }
 
 tavrin::Task ResourceManager::LoadGameObjectQueue() {

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/LogLevel.h"
 #include "engine/scene/component.h"
 #include "engine/script/patch.h"
 
-enum class LogLevel : std::int32_t { Log = 0, Warning = 1, Error = 2 };
 std::string_view logLevelName(LogLevel level);
 
 // A component only so that its instance can be published to the scripts; every operation is

@@ -9,15 +9,15 @@ using namespace tavrin::script;
 
 namespace {
 
-void publishRequests(Vm& vm) {
-    Class<RankInfo>(vm, "RankInfo")
+void publishRequests(Registry& registry) {
+    Class<RankInfo>(registry, "RankInfo")
         .field("name", &RankInfo::name)
         .field("avatar", &RankInfo::avatar)
         .field("reward", &RankInfo::reward)
         .field("rewardType", &RankInfo::rewardType)
         .field("score", &RankInfo::score)
         .field("uid", &RankInfo::uid);
-    Class<RankRequestInfo>(vm, "RankRequestInfo")
+    Class<RankRequestInfo>(registry, "RankRequestInfo")
         .property("form",
                   [](const RankRequestInfo& info) {
                       // {{name, value}, ...} in posting order.
@@ -32,7 +32,7 @@ void publishRequests(Vm& vm) {
         .field("codeAction", &RankRequestInfo::codeAction)
         .field("url", &RankRequestInfo::url);
 
-    Class<GameManager, tavrin::Component>(vm, "GameManager")
+    Class<GameManager, tavrin::Component>(registry, "GameManager")
         .staticProperty("Instance", [] { return SingleTon<GameManager>::Instance(); })
         .method("Init", &GameManager::Init)
         .method("SendInituserRequest", &GameManager::SendInituserRequest,
@@ -54,8 +54,8 @@ void publishRequests(Vm& vm) {
         .method("RequestBackgroundTime", &GameManager::RequestBackgroundTime, args("action"));
 }
 
-void publishNotifications(Vm& vm) {
-    Class<MyLocalNotification, tavrin::Component>(vm, "MyLocalNotification")
+void publishNotifications(Registry& registry) {
+    Class<MyLocalNotification, tavrin::Component>(registry, "MyLocalNotification")
         .staticFunction("SetCustomerMessage", &MyLocalNotification::SetCustomerMessage,
                         args("second", "desc"))
         .staticFunction("SetPigBankMessage", &MyLocalNotification::SetPigBankMessage,
@@ -80,7 +80,7 @@ void publishNotifications(Vm& vm) {
 
 }  // namespace
 
-void publishOnlineApi(Vm& vm) {
-    publishRequests(vm);
-    publishNotifications(vm);
+void registerOnlineScriptApi(Registry& registry) {
+    publishRequests(registry);
+    publishNotifications(registry);
 }

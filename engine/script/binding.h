@@ -1,7 +1,7 @@
 #pragma once
 // Publishing native classes in the script API table `tavrin`:
 //
-//   Class<Timer>(vm, "Timer")
+//   Class<Timer>(registry, "Timer")                            // or (vm, "Timer")
 //       .staticFunction("SetTimeout", &Timer::SetTimeout, args("delay", "callback"));
 //   Class<RectTransform, Transform>(vm, "RectTransform")       // base class second
 //       .method("SetSize", &RectTransform::setSize, defaults(0.0f))
@@ -149,7 +149,9 @@ struct PropertyAccess {
 template <class T, class Base = void>
 class Class {
 public:
-    Class(Vm& vm, const std::string& name) : registry_(vm.registry()), cls_(registry_.ensure<T>()) {
+    Class(Vm& vm, const std::string& name) : Class(vm.registry(), name) {}
+    Class(Registry& registry, const std::string& name)
+        : registry_(registry), cls_(registry_.ensure<T>()) {
         detail::ClassInfo* base = nullptr;
         void* (*toBase)(void*) = nullptr;
         if constexpr (!std::is_void_v<Base>) {
@@ -260,13 +262,18 @@ private:
 
 // Publishes tavrin.<name> = {member = value, ...}; values of E convert as integers.
 template <class E>
-void enumeration(Vm& vm, const std::string& name,
+void enumeration(Registry& registry, const std::string& name,
                  std::initializer_list<std::pair<const char*, E>> values) {
     std::vector<std::pair<std::string, lua_Integer>> list;
     list.reserve(values.size());
     for (const auto& [member, value] : values)
         list.emplace_back(member, static_cast<lua_Integer>(value));
-    vm.registry().addEnum(name, detail::typeId<E>(), std::move(list));
+    registry.addEnum(name, detail::typeId<E>(), std::move(list));
+}
+template <class E>
+void enumeration(Vm& vm, const std::string& name,
+                 std::initializer_list<std::pair<const char*, E>> values) {
+    enumeration(vm.registry(), name, values);
 }
 
 }  // namespace tavrin::script

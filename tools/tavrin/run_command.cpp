@@ -13,8 +13,8 @@
 
 #include "app/Deployment.h"
 #include "app/GameConst.h"
-#include "app/GameTypes.h"
 #include "app/SingleTon.h"
+#include "app/assembly/GameAssembly.h"
 #include "core/EventManager.h"
 #include "engine/content/content.h"
 #include "engine/host/desktop/desktop_host.h"
@@ -151,7 +151,7 @@ int runPlayer(const RunOptions& options) {
     storage::setResourceFolder(app.string());
 
     ComponentRegistry registry;
-    registerGameTypes(registry);
+    assembleGame(registry);
     World world(&registry);
     Loop loop(world);
     net::HttpClient http;

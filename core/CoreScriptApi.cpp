@@ -1,44 +1,39 @@
-#include "lua/ScriptApi.h"
+#include "core/CoreScriptApi.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/AppScriptApi.h"
 #include "app/SingleTon.h"
-#include "assets/AssetsScriptApi.h"
 #include "core/AudioManager.h"
 #include "core/EventManager.h"
 #include "core/GameEvent.h"
 #include "core/LogManager.h"
 #include "core/Timer.h"
 #include "engine/script/binding.h"
-#include "engine/script/scene_api.h"
-#include "lua/LuaManager.h"
-#include "online/OnlineScriptApi.h"
 
 namespace {
 
 using namespace tavrin::script;
 
-void publishEvents(Vm& vm) {
+void publishEvents(Registry& registry) {
     std::vector<std::pair<std::string, lua_Integer>> names;
     names.reserve(kGameEventNames.size());
     for (const auto& [name, value] : kGameEventNames)
         names.emplace_back(std::string(name), static_cast<lua_Integer>(value));
-    vm.registry().addEnum("GameEvent", detail::typeId<GameEvent>(), std::move(names));
+    registry.addEnum("GameEvent", detail::typeId<GameEvent>(), std::move(names));
 
-    enumeration<Loading>(vm, "Loading",
+    enumeration<Loading>(registry, "Loading",
                          {{"CheckingVersion", Loading::CheckingVersion},
                           {"CheckingLua", Loading::CheckingLua},
                           {"CheckingUpdate", Loading::CheckingUpdate},
                           {"LoadingBundle", Loading::LoadingBundle},
                           {"LoadingScene", Loading::LoadingScene}});
-    Class<LoadingData>(vm, "LoadingData")
+    Class<LoadingData>(registry, "LoadingData")
         .field("state", &LoadingData::state)
         .field("progress", &LoadingData::progress);
 
-    Class<EventManager>(vm, "EventManager")
+    Class<EventManager>(registry, "EventManager")
         .staticFunction("on", &EventManager::on, args("evt", "action"))
         .staticFunction("off", &EventManager::off, args("evt", "action"))
         .staticFunction("offAll", &EventManager::offAll, args("evt"))
@@ -48,14 +43,14 @@ void publishEvents(Vm& vm) {
                         defaults(EventPayload()));
 }
 
-void publishTimer(Vm& vm) {
-    Class<TimerComponent>(vm, "TimerComponent")
+void publishTimer(Registry& registry) {
+    Class<TimerComponent>(registry, "TimerComponent")
         .field("tag", &TimerComponent::tag)
         .field("tm", &TimerComponent::tm)
         .field("life", &TimerComponent::life)
         .field("count", &TimerComponent::count)
         .field("func", &TimerComponent::func);
-    Class<Timer>(vm, "Timer")
+    Class<Timer>(registry, "Timer")
         .staticFunction("SetTimeout", &Timer::SetTimeout, args("delay", "func"))
         .staticFunction("SetInterval", &Timer::SetInterval, args("interval", "func", "times"),
                         defaults(std::int32_t{1}))
@@ -64,11 +59,11 @@ void publishTimer(Vm& vm) {
         .staticFunction("ClearTimers", &Timer::ClearTimers);
 }
 
-void publishLog(Vm& vm) {
+void publishLog(Registry& registry) {
     enumeration<LogLevel>(
-        vm, "LogLevel",
+        registry, "LogLevel",
         {{"Log", LogLevel::Log}, {"Warning", LogLevel::Warning}, {"Error", LogLevel::Error}});
-    Class<LogManager, tavrin::Component>(vm, "LogManager")
+    Class<LogManager, tavrin::Component>(registry, "LogManager")
         .staticFunction("Log", &LogManager::Log, args("msg"))
         .staticFunction("Warn", &LogManager::Warn, args("msg"))
         .staticFunction("Error", &LogManager::Error, args("msg"))
@@ -81,10 +76,10 @@ void publishLog(Vm& vm) {
         .staticField("level", &LogManager::level);
 }
 
-void publishAudio(Vm& vm) {
-    enumeration<AudioType>(vm, "AudioType",
+void publishAudio(Registry& registry) {
+    enumeration<AudioType>(registry, "AudioType",
                            {{"Sound", AudioType::Sound}, {"Music", AudioType::Music}});
-    Class<AudioManager, tavrin::Component>(vm, "AudioManager")
+    Class<AudioManager, tavrin::Component>(registry, "AudioManager")
         .staticProperty("Instance", [] { return SingleTon<AudioManager>::Instance(); })
         .method("Init", &AudioManager::Init)
         .method("playSound", &AudioManager::playSound, args("name", "volume"))
@@ -93,29 +88,11 @@ void publishAudio(Vm& vm) {
         .method("stopAllSound", &AudioManager::stopAllSound);
 }
 
-void publishLuaHost(Vm& vm) {
-    Class<LuaManager, tavrin::Component>(vm, "LuaManager")
-        .method("Preload", &LuaManager::Preload)
-        .method("Init", &LuaManager::Init)
-        .method("CustomLoader", &LuaManager::CustomLoader, args("filepath"))
-        .method("LoadString", &LuaManager::LoadString, args("filepath"))
-        .method("onEvent", &LuaManager::onEvent, args("evt", "param"))
-        .method("loadLuaScene", &LuaManager::loadLuaScene, args("sceneName"))
-        .method("GC", &LuaManager::GC)
-        .staticField("rootPath", &LuaManager::rootPath)
-        .staticProperty("Instance", [] { return SingleTon<LuaManager>::Instance(); });
-}
-
 }  // namespace
 
-void publishScriptApi(Vm& vm) {
-    publishSceneApi(vm);
-    publishEvents(vm);
-    publishTimer(vm);
-    publishLog(vm);
-    publishAudio(vm);
-    publishLuaHost(vm);
-    publishAppApi(vm);
-    publishOnlineApi(vm);
-    publishAssetsApi(vm);
+void registerCoreScriptApi(Registry& registry) {
+    publishEvents(registry);
+    publishTimer(registry);
+    publishLog(registry);
+    publishAudio(registry);
 }

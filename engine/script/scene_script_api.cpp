@@ -1,14 +1,14 @@
-#include "engine/script/scene_api.h"
+#include "engine/script/scene_script_api.h"
 
 #include "engine/scene/scene.h"
 #include "engine/script/binding.h"
 
 namespace tavrin::script {
 
-void publishSceneApi(Vm& vm) {
-    Class<Object>(vm, "Object").property("instanceId", &Object::instanceId);
+void registerSceneScriptApi(Registry& registry) {
+    Class<Object>(registry, "Object").property("instanceId", &Object::instanceId);
 
-    Class<GameObject, Object>(vm, "GameObject")
+    Class<GameObject, Object>(registry, "GameObject")
         .property("name", &GameObject::name,
                   [](GameObject& o, const std::string& name) { o.setName(name); })
         .property("tag", &GameObject::tag,
@@ -20,12 +20,12 @@ void publishSceneApi(Vm& vm) {
         .method("SetActive", &GameObject::setActive, args("value"))
         .method("Destroy", &GameObject::destroy);
 
-    Class<Component, Object>(vm, "Component")
+    Class<Component, Object>(registry, "Component")
         .property("gameObject", [](const Component& c) { return &c.gameObject(); })
         .property("transform", [](const Component& c) { return &c.transform(); })
         .property("enabled", &Component::enabled, &Component::setEnabled);
 
-    Class<Transform, Component>(vm, "Transform")
+    Class<Transform, Component>(registry, "Transform")
         .property("position", &Transform::position, &Transform::setPosition)
         .property("localPosition", &Transform::localPosition, &Transform::setLocalPosition)
         .property("eulerAngles", &Transform::eulerAngles, &Transform::setEulerAngles)
@@ -48,7 +48,7 @@ void publishSceneApi(Vm& vm) {
         .method("TransformPoint", &Transform::transformPoint, args("point"))
         .method("InverseTransformPoint", &Transform::inverseTransformPoint, args("point"));
 
-    Class<RectTransform, Transform>(vm, "RectTransform")
+    Class<RectTransform, Transform>(registry, "RectTransform")
         .property("anchorMin", &RectTransform::anchorMin, &RectTransform::setAnchorMin)
         .property("anchorMax", &RectTransform::anchorMax, &RectTransform::setAnchorMax)
         .property("pivot", &RectTransform::pivot, &RectTransform::setPivot)

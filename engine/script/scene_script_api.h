@@ -1,10 +1,10 @@
 #pragma once
 // Publishes the engine's scene types to scripts: Object, GameObject, Component, Transform and
 // RectTransform, with the members scripts use to place and find things.
-#include "engine/script/vm.h"
+#include "engine/script/registry.h"
 
 namespace tavrin::script {
 
-void publishSceneApi(Vm& vm);
+void registerSceneScriptApi(Registry& registry);
 
 }  // namespace tavrin::script
