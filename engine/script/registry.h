@@ -52,6 +52,7 @@ struct Overload {
     void* data = nullptr;
     DescribeFn describe = nullptr;
     std::vector<std::string> paramNames;
+    std::string doc;              // one line for the annotations file, or empty
     bool memberFunction = false;  // the object is passed apart from the parameters
 };
 
@@ -73,6 +74,7 @@ struct Accessor {
 struct ClassInfo {
     int typeId = 0;
     std::string name;  // empty until declared with Class<T>
+    std::string doc;   // one line for the annotations file, or empty
     ClassInfo* base = nullptr;
     std::vector<ClassInfo*> derived;
     bool isObject = false;                   // derives from tavrin::Object
