@@ -31,6 +31,7 @@
 #include "update/EntryManager.h"
 #include "update/PackUtil.h"
 #include "update/Paths.h"
+#include "update/UpdateScriptApi.h"
 
 namespace {
 
@@ -142,4 +143,5 @@ void registerGameScriptApi(tavrin::script::Registry& registry) {
     registerAppScriptApi(registry);
     registerOnlineScriptApi(registry);
     registerAssetsScriptApi(registry);
+    registerUpdateScriptApi(registry);
 }
