@@ -16,7 +16,7 @@ namespace {
 
 using namespace tavrin::script;
 
-void publishEvents(Registry& registry) {
+void registerEvents(Registry& registry) {
     std::vector<std::pair<std::string, lua_Integer>> names;
     names.reserve(kGameEventNames.size());
     for (const auto& [name, value] : kGameEventNames)
@@ -30,69 +30,91 @@ void publishEvents(Registry& registry) {
                           {"LoadingBundle", Loading::LoadingBundle},
                           {"LoadingScene", Loading::LoadingScene}});
     Class<LoadingData>(registry, "LoadingData")
+        .doc("The progress record of every Loading event")
         .field("state", &LoadingData::state)
         .field("progress", &LoadingData::progress);
 
     Class<EventManager>(registry, "EventManager")
-        .staticFunction("on", &EventManager::on, args("evt", "action"))
-        .staticFunction("off", &EventManager::off, args("evt", "action"))
-        .staticFunction("offAll", &EventManager::offAll, args("evt"))
+        .doc("The event bus shared by native code and the scripts")
+        .staticFunction("on", &EventManager::on, args("evt", "action"),
+                        doc("Adds a listener of the event"))
+        .staticFunction("off", &EventManager::off, args("evt", "action"),
+                        doc("Removes the first listener equal to action"))
+        .staticFunction("offAll", &EventManager::offAll, args("evt"),
+                        doc("Removes every listener of the event"))
         .staticFunction("sendEvent", &EventManager::sendEvent, args("evt", "para"),
-                        defaults(EventPayload()))
+                        defaults(EventPayload()),
+                        doc("Calls the event's listeners in order, then the scripts' EventManager"))
         .staticFunction("luaEvent", &EventManager::luaEvent, args("evt", "para"),
-                        defaults(EventPayload()));
+                        defaults(EventPayload()), doc("sendEvent with any integer as the event"));
 }
 
-void publishTimer(Registry& registry) {
+void registerTimer(Registry& registry) {
     Class<TimerComponent>(registry, "TimerComponent")
+        .doc("One scheduled timer; the live entry while it is scheduled")
         .field("tag", &TimerComponent::tag)
         .field("tm", &TimerComponent::tm)
         .field("life", &TimerComponent::life)
         .field("count", &TimerComponent::count)
         .field("func", &TimerComponent::func);
     Class<Timer>(registry, "Timer")
-        .staticFunction("SetTimeout", &Timer::SetTimeout, args("delay", "func"))
+        .doc("Delayed and repeating callbacks in frame time")
+        .staticFunction("SetTimeout", &Timer::SetTimeout, args("delay", "func"),
+                        doc("Calls func once after delay seconds; returns the timer's tag"))
         .staticFunction("SetInterval", &Timer::SetInterval, args("interval", "func", "times"),
-                        defaults(std::int32_t{1}))
-        .staticFunction("GetTimer", &Timer::GetTimer, args("tag"))
-        .staticFunction("ClearTimer", &Timer::ClearTimer, args("tag"))
-        .staticFunction("ClearTimers", &Timer::ClearTimers);
+                        defaults(std::int32_t{1}),
+                        doc("Calls func every interval seconds, times times (0 or less: for ever)"))
+        .staticFunction("GetTimer", &Timer::GetTimer, args("tag"),
+                        doc("The scheduled timer with this tag, or nil"))
+        .staticFunction("ClearTimer", &Timer::ClearTimer, args("tag"),
+                        doc("Removes the timer with this tag"))
+        .staticFunction("ClearTimers", &Timer::ClearTimers, doc("Removes every timer"));
 }
 
-void publishLog(Registry& registry) {
+void registerLog(Registry& registry) {
     enumeration<LogLevel>(
         registry, "LogLevel",
         {{"Log", LogLevel::Log}, {"Warning", LogLevel::Warning}, {"Error", LogLevel::Error}});
     Class<LogManager, tavrin::Component>(registry, "LogManager")
-        .staticFunction("Log", &LogManager::Log, args("msg"))
-        .staticFunction("Warn", &LogManager::Warn, args("msg"))
-        .staticFunction("Error", &LogManager::Error, args("msg"))
-        .staticFunction("LuaLog", &LogManager::LuaLog, args("msg"))
-        .staticFunction("LuaWarn", &LogManager::LuaWarn, args("msg"))
-        .staticFunction("LuaError", &LogManager::LuaError, args("msg"))
-        .staticFunction("Init", &LogManager::Init, args("level"))
-        .staticFunction("writeToFile", &LogManager::writeToFile, args("level", "msg"))
-        .staticFunction("onException", &LogManager::onException, args("msg"))
+        .doc("The app's levelled log file, log.txt")
+        .staticFunction("Log", &LogManager::Log, args("msg"), doc("A Log line (native code)"))
+        .staticFunction("Warn", &LogManager::Warn, args("msg"), doc("A Warning line (native code)"))
+        .staticFunction("Error", &LogManager::Error, args("msg"),
+                        doc("An Error line (native code)"))
+        .staticFunction("LuaLog", &LogManager::LuaLog, args("msg"), doc("A Log line (scripts)"))
+        .staticFunction("LuaWarn", &LogManager::LuaWarn, args("msg"),
+                        doc("A Warning line (scripts)"))
+        .staticFunction("LuaError", &LogManager::LuaError, args("msg"),
+                        doc("An Error line (scripts)"))
+        .staticFunction("Init", &LogManager::Init, args("level"),
+                        doc("Sets the lowest level written"))
+        .staticFunction("writeToFile", &LogManager::writeToFile, args("level", "msg"),
+                        doc("Appends a line at level, whatever the lowest level is"))
+        .staticFunction("onException", &LogManager::onException, args("msg"),
+                        doc("Sends an uncaught error's text as an error report"))
         .staticField("level", &LogManager::level);
 }
 
-void publishAudio(Registry& registry) {
+void registerAudio(Registry& registry) {
     enumeration<AudioType>(registry, "AudioType",
                            {{"Sound", AudioType::Sound}, {"Music", AudioType::Music}});
     Class<AudioManager, tavrin::Component>(registry, "AudioManager")
+        .doc("Music and sounds by address")
         .staticProperty("Instance", [] { return SingleTon<AudioManager>::Instance(); })
-        .method("Init", &AudioManager::Init)
-        .method("playSound", &AudioManager::playSound, args("name", "volume"))
-        .method("playMusic", &AudioManager::playMusic, args("name", "volume"))
-        .method("stopMusic", &AudioManager::stopMusic)
-        .method("stopAllSound", &AudioManager::stopAllSound);
+        .method("Init", &AudioManager::Init, doc("Creates the music source"))
+        .method("playSound", &AudioManager::playSound, args("name", "volume"),
+                doc("Plays a clip once on an idle sound source"))
+        .method("playMusic", &AudioManager::playMusic, args("name", "volume"),
+                doc("Plays a clip as the looping music once it has loaded"))
+        .method("stopMusic", &AudioManager::stopMusic, doc("Stops the music"))
+        .method("stopAllSound", &AudioManager::stopAllSound, doc("Stops every playing sound"));
 }
 
 }  // namespace
 
 void registerCoreScriptApi(Registry& registry) {
-    publishEvents(registry);
-    publishTimer(registry);
-    publishLog(registry);
-    publishAudio(registry);
+    registerEvents(registry);
+    registerTimer(registry);
+    registerLog(registry);
+    registerAudio(registry);
 }

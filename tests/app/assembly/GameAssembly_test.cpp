@@ -282,3 +282,24 @@ TEST_F(GameAssemblyTest, ScriptsReadThePipelinesFoldersAndPatchItsOperationsWith
 }
 
 }  // namespace
+
+TEST(GameScriptApi, EveryClassAndOperationHasItsLineInTheAnnotations) {
+    script::Vm vm;
+    registerGameScriptApi(vm.registry());
+    const std::string text = vm.registry().luaAnnotations();
+    // Each block of the file is one class, function or enumeration; a class's or function's
+    // block begins with its description.
+    std::vector<std::string> undescribed;
+    std::size_t at = text.find("\n\n") + 2;  // past the file's header
+    while (at < text.size()) {
+        std::size_t end = text.find("\n\n", at);
+        if (end == std::string::npos) end = text.size();
+        const std::string block = text.substr(at, end - at);
+        const bool described = block.starts_with("---") && !block.starts_with("---@");
+        if (!block.starts_with("---@enum") && !described &&
+            block.find("tavrin.") != std::string::npos && block != "---@class tavrin\ntavrin = {}")
+            undescribed.push_back(block.substr(block.rfind('\n') + 1));
+        at = end + 2;
+    }
+    EXPECT_TRUE(undescribed.empty()) << ::testing::PrintToString(undescribed);
+}
