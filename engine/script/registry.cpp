@@ -119,6 +119,10 @@ int collect(lua_State* L) {
         reinterpret_cast<ObjectUserdata*>(h)->handle.~Handle();
         h->storage = Storage::Borrowed;
         h->typed = nullptr;
+    } else if (h->storage == Storage::Shared) {
+        reinterpret_cast<SharedUserdata*>(h)->owner.~shared_ptr();
+        h->storage = Storage::Borrowed;
+        h->typed = nullptr;
     } else if (h->storage == Storage::Value && h->typed) {
         void* value = std::exchange(h->typed, nullptr);
         if (h->cls->destroyValue) h->cls->destroyValue(value);

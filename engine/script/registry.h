@@ -104,6 +104,7 @@ enum class Storage : std::uint8_t {
     Object,    // a tavrin::Object through a weak handle
     Borrowed,  // a record owned by native code
     Value,     // a record copied into the userdata
+    Shared,    // a record owned with native code: the userdata holds a shared_ptr to it
 };
 
 // Not a canonical address, so no foreign userdata that starts with a pointer matches it.
@@ -118,6 +119,10 @@ struct UserdataHeader {
 struct ObjectUserdata {
     UserdataHeader header;
     Handle<Object> handle;
+};
+struct SharedUserdata {
+    UserdataHeader header;
+    std::shared_ptr<void> owner;
 };
 // Offset of the copy in a by-value userdata (Lua aligns userdata memory to 8 bytes).
 inline constexpr std::size_t kValueOffset = (sizeof(UserdataHeader) + 7) & ~std::size_t{7};

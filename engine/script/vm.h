@@ -14,8 +14,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/script/ref.h"
 #include "engine/script/internal/state.h"
+#include "engine/script/ref.h"
 
 namespace tavrin::script {
 

@@ -77,7 +77,7 @@ TEST_F(TimerTest, AnIntervalCountsDownAndLeavesTheListBeforeItsLastFiring) {
     tag = Timer::SetInterval(
         1.0f,
         [&] {
-            const TimerComponent* entry = Timer::GetTimer(tag);
+            const auto entry = Timer::GetTimer(tag);
             seen.push_back({frame, entry != nullptr, entry ? entry->count : 0});
         },
         3);
