@@ -191,7 +191,7 @@ TEST_F(TimerTest, AFailingCallbackIsReportedOnceAndTickingGoesOn) {
     EXPECT_EQ(after, (std::vector<int>{2, 3})) << "not served in the failing frame";
     const auto errors = h.messagesOf(log::Kind::Exception);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].condition, "callback failed");
+    EXPECT_EQ(errors[0].condition, "std::runtime_error: callback failed");
 }
 
 TEST_F(TimerTest, TheTickingNodeSurvivesSceneLoadsAndComesBackWhenGone) {
