@@ -63,6 +63,7 @@ void Deployment::load(const std::string& path) {
         read("time_sign", d.timeSign);
         read("time_app_id", d.timeAppId);
         read("analytics_key", d.analyticsKey);
+        read("app_name", d.appName);
     }
     overrideFromEnv(d.contentServer, "TAVRIN_CONTENT_SERVER");
     overrideFromEnv(d.gameServer, "TAVRIN_GAME_SERVER");
@@ -70,5 +71,6 @@ void Deployment::load(const std::string& path) {
     overrideFromEnv(d.timeSign, "TAVRIN_TIME_SIGN");
     overrideFromEnv(d.timeAppId, "TAVRIN_TIME_APP_ID");
     overrideFromEnv(d.analyticsKey, "TAVRIN_ANALYTICS_KEY");
+    overrideFromEnv(d.appName, "TAVRIN_APP_NAME");
     set(std::move(d));
 }

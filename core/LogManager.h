@@ -1,9 +1,11 @@
 #pragma once
 // The app's own levelled log: "log.txt" in the persistent data folder, one line per message,
 // "<local date and time>:<level name> : <message>\n", UTF-8 (a byte-order mark starts a file
-// created anew), opened and closed for every line, never truncated. Native code and the
-// scripts log through separate entry points so that script logging can be patched apart.
-// Nothing goes to the engine console.
+// created anew), opened and closed for every line, never truncated. The date and time keep
+// the form the game's players' devices write (their Chinese locale's default, "2024/3/7
+// 9:05:02": year/month/day, hour without a leading zero), so old and new lines read alike. Native
+// code and the scripts log through separate entry points so that script logging can be patched
+// apart. Nothing goes to the engine console.
 #include <cstdint>
 #include <ctime>
 #include <functional>
