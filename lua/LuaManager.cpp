@@ -10,6 +10,7 @@
 LuaManager::LuaManager() : luaEnv(std::make_unique<tavrin::script::Vm>()) {
     rootPath = "";
     luaPath = {rootPath + "Assets/Framework/Lua/", rootPath + "Assets/Scripts/Lua/"};
+    luaEnv->setModuleFolders(luaPath);
     if (scriptApi) scriptApi(luaEnv->registry());
     luaEnv->addSearcher([this](const std::string& moduleName) {
         std::string filepath = moduleName;
