@@ -179,6 +179,10 @@ void registerRootComponent(Registry& registry) {
                 doc("Host: a reward video ended; raises rewardVideoReult"))
         .method("ErrorReport", &AppManager::ErrorReport, args("msg"),
                 doc("Posts an error report to the game server"))
+        .method("ErrorNetReport", &AppManager::ErrorNetReport, args("msg"),
+                doc("The frame task that posts an error report"))
+        .method("AdNetReport", &AppManager::AdNetReport, args("msg"),
+                doc("The frame task that posts an advert report"))
         .method("AdErrorReport", &AppManager::AdErrorReport, args("code"),
                 doc("Posts an advert failure to the game server and logs it"))
         .method("ShowUISwitch", &AppManager::ShowUISwitch, doc("Shows the scene-switch screen"))

@@ -58,6 +58,10 @@ void registerRequests(Registry& registry) {
                 doc("Changes the user's 17 avatar numbers"))
         .method("SendExchangeCodeRequest", &GameManager::SendExchangeCodeRequest,
                 args("uid", "code", "action"), doc("Redeems an exchange code"))
+        .method("RankRequest", &GameManager::RankRequest, args("info"),
+                doc("The frame task of a leaderboard or code request"))
+        .method("RequestTime", &GameManager::RequestTime, args("action"),
+                doc("The frame task of the server-time request"))
         .method("RequestBackgroundTime", &GameManager::RequestBackgroundTime, args("action"),
                 doc("Asks the time service for the server's time"));
 }

@@ -20,6 +20,11 @@ void registerPipeline(Registry& registry) {
                 doc("Stores the completion callback and the update prompt, then StartLoad"))
         .method("StartLoad", &EntryManager::StartLoad,
                 doc("Listens for GameInit and starts the pipeline's frame task"))
+        .method("Load", &EntryManager::Load,
+                doc("The pipeline's frame task: script sync, preload, version check, content"))
+        .method("checkVersion", &EntryManager::checkVersion, doc("The version check's frame task"))
+        .method("AsyncLua", &EntryManager::AsyncLua, doc("The script sync's frame task"))
+        .method("AsyncBundle", &EntryManager::AsyncBundle, doc("The content update's frame task"))
         .method("BeforeAsyncBundle", &EntryManager::BeforeAsyncBundle,
                 doc("Runs just before the content update; does nothing"))
         .method("unZipLua", &EntryManager::unZipLua, args("datas", "md5"),

@@ -1,11 +1,14 @@
 #include "engine/script/scene_script_api.h"
 
+#include "engine/loop/task.h"
 #include "engine/scene/scene.h"
 #include "engine/script/binding.h"
 
 namespace tavrin::script {
 
 void registerSceneScriptApi(Registry& registry) {
+    Class<Task>(registry, "Task")
+        .doc("A native frame task: a patch returns it, or yields it to wait for it; it runs once");
     Class<Object>(registry, "Object")
         .doc("Anything of the engine that can be destroyed")
         .property("instanceId", &Object::instanceId);
