@@ -23,6 +23,8 @@
 #include "engine/render/render.h"
 #include "engine/scene/world.h"
 #include "engine/script/scene_script_api.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_script_api.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaScriptApi.h"
 #include "online/GameManager.h"
@@ -105,6 +107,7 @@ void connectSubsystems() {
 
 void registerGameTypes(tavrin::ComponentRegistry& registry) {
     tavrin::registerRenderTypes(registry);
+    tavrin::registerUiTypes(registry);
     tavrin::audio::registerAudioTypes(registry);
     registry.add<UmengSdk>("UmengSdk");
     registry.add<ResourceManager>("ResourceManager");
@@ -138,6 +141,7 @@ void assembleGame(tavrin::ComponentRegistry& registry) {
 
 void registerGameScriptApi(tavrin::script::Registry& registry) {
     tavrin::script::registerSceneScriptApi(registry);
+    tavrin::script::registerUiScriptApi(registry);
     registerCoreScriptApi(registry);
     registerLuaScriptApi(registry);
     registerAppScriptApi(registry);

@@ -243,7 +243,6 @@ void registerRenderTypes(ComponentRegistry& registry) {
     registry.add<SpriteMask>("SpriteMask")
         .field("sprite", &SpriteMask::sprite)
         .field("alphaCutoff", &SpriteMask::alphaCutoff);
-    registry.add<Image>("Image").field("sprite", &Image::sprite).field("color", &Image::color);
     registry.add<Camera>("Camera")
         .field("orthographic", &Camera::orthographic)
         .field("orthographicSize", &Camera::orthographicSize)

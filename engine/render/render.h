@@ -206,13 +206,6 @@ public:
     void onDisable() override;
 };
 
-// Shows a sprite in the UI.
-class Image : public Component {
-public:
-    std::shared_ptr<Sprite> sprite;
-    Color color = Color::white();
-};
-
 // Sprite fields in scene and template files (see the top of this file). A reference to a
 // sprite that no live atlas holds reads as none, with a warning; a sprite of no atlas is
 // written as null.
@@ -223,8 +216,8 @@ struct FieldCodec<std::shared_ptr<Sprite>> {
     static nlohmann::json write(const std::shared_ptr<Sprite>& sprite, const ReferenceMap&);
 };
 
-// Registers SpriteRenderer (its fields but the material), SpriteMask, Image (fields "sprite"
-// and "color"), Camera (all settings but the target texture) and MeshRenderer (its sorting).
+// Registers SpriteRenderer (its fields but the material), SpriteMask, Camera (all settings
+// but the target texture) and MeshRenderer (its sorting).
 void registerRenderTypes(ComponentRegistry& registry);
 
 }  // namespace tavrin

@@ -14,6 +14,9 @@
 #include "engine/render/render.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
+#include "engine/script/scene_script_api.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_script_api.h"
 #include "lua/LuaManager.h"
 #include "online/GameManager.h"
 #include "tests/app/GameServicesFixture.h"
@@ -227,6 +230,7 @@ TEST_F(GameAssemblyTest, EveryComponentTypeOfTheGameIsAPublishedClassOfItsName) 
     // The engine modules' own component types are theirs to publish.
     ComponentRegistry engineTypes;
     registerRenderTypes(engineTypes);
+    registerUiTypes(engineTypes);
     audio::registerAudioTypes(engineTypes);
     for (const auto& type : test::gameRegistry().types()) {
         if (engineTypes.find(type->type)) continue;
@@ -286,10 +290,15 @@ TEST_F(GameAssemblyTest, ScriptsReadThePipelinesFoldersAndPatchItsOperationsWith
 
 }  // namespace
 
-TEST(GameScriptApi, EveryClassAndOperationHasItsLineInTheAnnotations) {
+TEST(GameScriptApi, EveryClassAndOperationOfTheGameHasItsLineInTheAnnotations) {
     script::Vm vm;
     registerGameScriptApi(vm.registry());
     const std::string text = vm.registry().luaAnnotations();
+    // The engine modules' classes are theirs to describe.
+    script::Vm engine;
+    script::registerSceneScriptApi(engine.registry());
+    script::registerUiScriptApi(engine.registry());
+    const std::string engineText = engine.registry().luaAnnotations();
     // Each block of the file is one class, function or enumeration; a class's or function's
     // block begins with its description.
     std::vector<std::string> undescribed;
@@ -299,7 +308,8 @@ TEST(GameScriptApi, EveryClassAndOperationHasItsLineInTheAnnotations) {
         if (end == std::string::npos) end = text.size();
         const std::string block = text.substr(at, end - at);
         const bool described = block.starts_with("---") && !block.starts_with("---@");
-        if (!block.starts_with("---@enum") && !described &&
+        const bool engineBlock = engineText.find(block + "\n\n") != std::string::npos;
+        if (!block.starts_with("---@enum") && !described && !engineBlock &&
             block.find("tavrin.") != std::string::npos && block != "---@class tavrin\ntavrin = {}")
             undescribed.push_back(block.substr(block.rfind('\n') + 1));
         at = end + 2;
