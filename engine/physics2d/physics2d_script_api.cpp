@@ -11,6 +11,16 @@ void registerPhysics2DScriptApi(Registry& registry) {
         .doc("Which colliders an overlap query looks at")
         .field("layerMask", &QueryFilter::layerMask)
         .field("includeTriggers", &QueryFilter::includeTriggers);
+    Class<Rigidbody2D, Component>(registry, "Rigidbody2D")
+        .doc("A 2D body the simulation moves")
+        .field("bodyType", &Rigidbody2D::bodyType)
+        .field("mass", &Rigidbody2D::mass)
+        .field("gravityScale", &Rigidbody2D::gravityScale)
+        .field("linearDrag", &Rigidbody2D::linearDrag)
+        .field("angularDrag", &Rigidbody2D::angularDrag)
+        .field("freezeRotation", &Rigidbody2D::freezeRotation)
+        .property("velocity", &Rigidbody2D::velocity, &Rigidbody2D::setVelocity)
+        .property("position", &Rigidbody2D::position);
     Class<Collider2D, Component>(registry, "Collider2D")
         .doc("A 2D collider on its object's layer")
         .field("offset", &Collider2D::offset)
