@@ -19,6 +19,11 @@
 #include "core/EventManager.h"
 #include "core/LogManager.h"
 #include "core/Timer.h"
+#include "effects/AnimationTool.h"
+#include "effects/EffectsScriptApi.h"
+#include "effects/SaoGuangEffect.h"
+#include "effects/ShaderEffects.h"
+#include "effects/SpriteGlow.h"
 #include "engine/audio/audio.h"
 #include "engine/physics2d/physics2d.h"
 #include "engine/physics2d/physics2d_script_api.h"
@@ -113,6 +118,63 @@ void connectSubsystems() {
     };
 }
 
+void registerEffectTypes(tavrin::ComponentRegistry& registry) {
+    registry.add<UIFlowLight>("UIFlowLight")
+        .field("LightTex", &UIFlowLight::LightTex)
+        .field("LightColor", &UIFlowLight::LightColor)
+        .field("IsUseImageColor", &UIFlowLight::IsUseImageColor)
+        .field("MaskTex", &UIFlowLight::MaskTex)
+        .field("Speed", &UIFlowLight::Speed)
+        .field("FlowIntervalTime", &UIFlowLight::FlowIntervalTime)
+        .field("IsBackAndForth", &UIFlowLight::IsBackAndForth)
+        .field("IsAdditive", &UIFlowLight::IsAdditive)
+        .field("IsOnlyFlowLight", &UIFlowLight::IsOnlyFlowLight)
+        .field("IsAlphaLightTex", &UIFlowLight::IsAlphaLightTex);
+    registry.add<UIFlowTex>("UIFlowTex")
+        .field("EffectTex", &UIFlowTex::EffectTex)
+        .field("EffectScale", &UIFlowTex::EffectScale)
+        .field("EffectColor", &UIFlowTex::EffectColor)
+        .field("IsUseImageColor", &UIFlowTex::IsUseImageColor)
+        .field("Brightness", &UIFlowTex::Brightness)
+        .field("Speed", &UIFlowTex::Speed)
+        .field("MaskTex", &UIFlowTex::MaskTex)
+        .field("NoiseTex", &UIFlowTex::NoiseTex)
+        .field("NoiseAdjust", &UIFlowTex::NoiseAdjust)
+        .field("DistortTex", &UIFlowTex::DistortTex)
+        .field("DistortStrength", &UIFlowTex::DistortStrength)
+        .field("DistortScale", &UIFlowTex::DistortScale)
+        .field("DistortSpeed", &UIFlowTex::DistortSpeed)
+        .field("IsOnlyEffTex", &UIFlowTex::IsOnlyEffTex)
+        .field("IsAdditive", &UIFlowTex::IsAdditive)
+        .field("IsAlphaTex", &UIFlowTex::IsAlphaTex);
+    registry.add<UIDissolution>("UIDissolution")
+        .field("DissolveTex", &UIDissolution::DissolveTex)
+        .field("DissolveTex_ST", &UIDissolution::DissolveTex_ST)
+        .field("ImageColor", &UIDissolution::ImageColor)
+        .field("DissolveDirX", &UIDissolution::DissolveDirX)
+        .field("DissolveDirY", &UIDissolution::DissolveDirY)
+        .field("DissolveRimColor", &UIDissolution::DissolveRimColor)
+        .field("DissolveRimWidth", &UIDissolution::DissolveRimWidth);
+    registry.add<BorderFlowLight>("BorderFlowLight")
+        .field("LightTex", &BorderFlowLight::LightTex)
+        .field("LightColor", &BorderFlowLight::LightColor)
+        .field("IsUseImageColor", &BorderFlowLight::IsUseImageColor)
+        .field("MaskTex", &BorderFlowLight::MaskTex)
+        .field("Speed", &BorderFlowLight::Speed)
+        .field("IsAdditive", &BorderFlowLight::IsAdditive)
+        .field("IsOnlyFlowLight", &BorderFlowLight::IsOnlyFlowLight)
+        .field("IsAlphaLightTex", &BorderFlowLight::IsAlphaLightTex);
+    registry.add<SaoGuangEffect>("SaoGuangEffect");
+    registry.add<SpriteGlow>("SpriteGlow");
+    registry.add<AnimationTool>("AnimationTool")
+        .field("FPS", &AnimationTool::FPS)
+        .field("SpriteFrames", &AnimationTool::SpriteFrames)
+        .field("IsPlaying", &AnimationTool::IsPlaying)
+        .field("Foward", &AnimationTool::Foward)
+        .field("AutoPlay", &AnimationTool::AutoPlay)
+        .field("Loop", &AnimationTool::Loop);
+}
+
 void registerGameTypes(tavrin::ComponentRegistry& registry) {
     tavrin::registerRenderTypes(registry);
     tavrin::registerUiTypes(registry);
@@ -146,6 +208,7 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
     registry.add<UICamera>("UICamera").field("ClearBuffer", &UICamera::ClearBuffer);
     registry.add<AutoCameraScale>("AutoCameraScale")
         .field("initScale", &AutoCameraScale::initScale);
+    registerEffectTypes(registry);
 }
 
 }  // namespace
@@ -167,4 +230,5 @@ void registerGameScriptApi(tavrin::script::Registry& registry) {
     registerAssetsScriptApi(registry);
     registerUpdateScriptApi(registry);
     ::registerUiScriptApi(registry);  // the game's UI kit; the engine's is tavrin::script's
+    registerEffectsScriptApi(registry);
 }
