@@ -16,6 +16,15 @@ struct RunOptions {
     std::string channel, catalog;
     bool hostRefuses = false;
     bool quiet = false;
+    // A PNG of what the screen shows once the game time reaches `at` seconds (at the end of
+    // the run without it).
+    std::string screenshot;
+    std::optional<double> at;
+    std::string screen;  // the screen's size "WxH" in pixels; 1080x2340 unless given
+    // In a desktop window at half the screen's size, in real time, the mouse as a finger;
+    // without --seconds it runs until the window is closed.
+    bool window = false;
+    bool untilClosed = false;
 };
 int runPlayer(const RunOptions& options);
 

@@ -22,6 +22,14 @@ int main(int argc, char** argv) {
     run->add_option("--catalog", runOptions.catalog, "Catalog folder (Release or Debug)");
     run->add_flag("--host-refuses", runOptions.hostRefuses, "The host refuses entry");
     run->add_flag("--quiet", runOptions.quiet, "Print only the summary");
+    run->add_option("--screenshot", runOptions.screenshot,
+                    "PNG file of what the screen shows at --at (default: the end of the run)");
+    run->add_option("--at", runOptions.at, "Game time of the screenshot, in seconds")
+        ->check(CLI::NonNegativeNumber);
+    run->add_option("--screen", runOptions.screen, "Screen size in pixels, WxH (1080x2340)");
+    auto* seconds = run->get_option("--seconds");
+    run->add_flag("--window", runOptions.window,
+                  "Show the game in a window, in real time, the mouse as a finger");
 
     std::string publishProject, publishOutput, publishKey;
     std::optional<std::uint64_t> publishSeed;
@@ -71,6 +79,7 @@ int main(int argc, char** argv) {
     api->add_option("-o,--output", apiOutput, "File to write (default: standard output)");
 
     CLI11_PARSE(app, argc, argv);
+    runOptions.untilClosed = runOptions.window && seconds->count() == 0;
 
     try {
         if (app.got_subcommand(run) || app.get_subcommands().empty())

@@ -2,12 +2,15 @@
 // temporary folder, serves it on loopback and runs the app's real start-up against it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -21,15 +24,22 @@
 #include "core/EventManager.h"
 #include "core/LogManager.h"
 #include "core/Timer.h"
+#include "engine/content/assets.h"
 #include "engine/content/content.h"
 #include "engine/host/desktop/desktop_host.h"
+#include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/loop/loop.h"
 #include "engine/net/net.h"
 #include "engine/notify/desktop/desktop_notifications.h"
+#include "engine/render/camera.h"
+#include "engine/render/gles/gles.h"
+#include "engine/render/material.h"
+#include "engine/render/render.h"
 #include "engine/scene/registry.h"
 #include "engine/services/services.h"
 #include "engine/storage/storage.h"
+#include "engine/window/window.h"
 #include "tools/tavrin/commands.h"
 #include "tools/tavrin/content_server.h"
 #include "update/EntryManager.h"
@@ -75,6 +85,44 @@ double secondsSince(Clock::time_point start) {
 fs::path exampleProject() {
     if (fs::exists("examples/guesthouse/project.json")) return "examples/guesthouse";
     return fs::path(TAVRIN_SOURCE_DIR) / "examples/guesthouse";
+}
+
+// The app's shaders (and material assets): beside the working folder when run from the
+// repository, else in the source tree this binary was built from.
+fs::path shaderFolder() {
+    if (fs::exists("app/shaders/Default.vert")) return "app/shaders";
+    return fs::path(TAVRIN_SOURCE_DIR) / "app/shaders";
+}
+
+// "WxH" in pixels, both positive.
+std::pair<int, int> screenSize(const std::string& text) {
+    int width = 0, height = 0;
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &rest) != 2 || width <= 0 ||
+        height <= 0 || width > 16384 || height > 16384)
+        throw std::invalid_argument("--screen is WxH in pixels, as 1080x2340, not " + text);
+    return {width, height};
+}
+
+// The sprite atlases the app ships (app/atlases/<address>/atlas.json and its images, the
+// layout publishing reads), live for the run: the first scene shows them before any content
+// is downloaded.
+std::vector<std::shared_ptr<SpriteAtlas>> loadAppAtlases(const fs::path& app) {
+    std::vector<fs::path> folders;
+    if (fs::is_directory(app / "atlases"))
+        for (const auto& entry : fs::directory_iterator(app / "atlases"))
+            if (fs::exists(entry.path() / "atlas.json")) folders.push_back(entry.path());
+    std::sort(folders.begin(), folders.end());
+    std::vector<std::shared_ptr<SpriteAtlas>> atlases;
+    for (const fs::path& folder : folders)
+        atlases.push_back(content::readAtlas(
+            folder.filename().string(), storage::readAll((folder / "atlas.json").string()),
+            [&folder](const std::string& file) -> std::optional<std::string> {
+                const fs::path image = folder / file;
+                if (!fs::is_regular_file(image)) return std::nullopt;
+                return storage::readAll(image.string());
+            }));
+    return atlases;
 }
 
 const char* stageName(Loading stage) {
@@ -198,6 +246,7 @@ public:
     Session(const RunOptions& options, const std::string& contentUrl, const fs::path& app)
         : world_(&registry_),
           loop_(world_),
+          input_(loop_),
           http_(Deployment::current().httpOptions()),
           host_(hostOptions(options)),
           content_(contentSettings(app), http_) {
@@ -223,6 +272,7 @@ public:
     World& world() { return world_; }
     const World& world() const { return world_; }
     Loop& loop() { return loop_; }
+    input::Input& input() { return input_; }
     const net::HttpClient& http() const { return http_; }
 
     // Whether anything under way could still move start-up on: a request in flight, a timer
@@ -237,6 +287,7 @@ private:
     ComponentRegistry registry_;
     World world_;
     Loop loop_;
+    input::Input input_;  // touches for the game and the UI event system
     net::HttpClient http_;
     host::DesktopHost host_;
     notify::DesktopNotifications notifications_;
@@ -315,22 +366,25 @@ private:
 
 // ---- the run loop ----
 
-// Steps the loop one frame: by the real time since the previous frame, at most `fps` frames
-// a second, or as fast as possible by 1/fps.
+// The time each frame steps: the real time since the previous frame, at most `fps` frames a
+// second, or 1/fps as fast as possible.
 class FramePacer {
 public:
     explicit FramePacer(const RunOptions& options)
         : realtime_(options.realtime),
           delta_(1.0f / static_cast<float>(std::max(1, options.fps))),
           frameLength_(1.0 / std::max(1, options.fps)) {}
-    void step(Loop& loop) {
-        if (!realtime_) return loop.step(delta_);
+    float next() {
+        if (!realtime_) return delta_;
         const auto now = Clock::now();
-        loop.step(static_cast<float>(std::chrono::duration<double>(now - last_).count()));
+        const auto seconds = static_cast<float>(std::chrono::duration<double>(now - last_).count());
         last_ = now;
-        std::this_thread::sleep_until(now + frameLength_);
+        return seconds;
     }
-    bool realtime() const { return realtime_; }
+    // Waits out the rest of the frame.
+    void wait() const {
+        if (realtime_) std::this_thread::sleep_until(last_ + frameLength_);
+    }
 
 private:
     bool realtime_;
@@ -385,40 +439,113 @@ struct StartUp {
     std::optional<double> seconds;  // real time to LoadComplete
 };
 
-// Loads the first scene and steps frames until LoadComplete, or until start-up has ended,
-// has nothing left to wait for, or runs out of time.
-StartUp startUp(Session& session, Watch& watch, const RunOptions& options, const fs::path& app) {
-    const auto started = Clock::now();
-    const auto firstScene =
-        nlohmann::json::parse(storage::readAll((app / "FirstScene.json").string()));
-    World& world = session.world();
-    world.loadSceneSingle(firstScene.value("name", "Start"), firstScene);
-    FramePacer pacer(options);
-    double idleGameTime = 0;
-    int quietFrames = 0;
-    while (!watch.loadComplete()) {
-        if (auto reason = endedEarly(session, watch, options.hostRefuses)) return {false, *reason};
-        if (session.loop().quitRequested()) return {false, "the app quit during start-up"};
-        quietFrames = session.waiting() ? 0 : quietFrames + 1;
-        if (quietFrames > kQuietFrames) return {false, stalled(session, watch, true)};
-        if (secondsSince(started) > kStartUpLimitSeconds || idleGameTime > kStartUpLimitSeconds)
-            return {false, stalled(session, watch, false)};
-        const bool requesting = session.http().inFlight() > 0;
-        const double before = world.time().exactTime;
-        pacer.step(session.loop());
-        if (!requesting) idleGameTime += world.time().exactTime - before;
-        // Give the loopback server a moment when the frame only waited for it.
-        if (requesting && !pacer.realtime())
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+// The run, one frame at a time: from the first scene until LoadComplete (or until start-up
+// has ended, has nothing left to wait for, or runs out of time), then the example scripts for
+// `seconds` of game time, or real time when paced by the clock, or until the window closes.
+// The screenshot is taken after the first frame that reaches its game time.
+class Run {
+public:
+    Run(Session& session, Watch& watch, const RunOptions& options, const fs::path& app)
+        : session_(session), watch_(watch), options_(options) {
+        const auto firstScene =
+            nlohmann::json::parse(storage::readAll((app / "FirstScene.json").string()));
+        session_.world().loadSceneSingle(firstScene.value("name", "Start"), firstScene);
     }
-    return {true, {}, secondsSince(started)};
-}
 
-// The example scripts for `options.seconds` of game time.
-void play(Session& session, const RunOptions& options) {
-    if (options.realtime) return session.loop().runRealtime(options.fps, options.seconds);
-    const int frames = static_cast<int>(options.seconds * options.fps);
-    session.loop().run(frames, 1.0f / static_cast<float>(std::max(1, options.fps)));
+    // Steps one frame of `delta` seconds unless the run is over; false once it is.
+    bool frame(float delta) {
+        const bool stepped = startUp_.reached ? play(delta) : startingUp(delta);
+        if (stepped && options_.at) takeScreenshotAt(options_.at);
+        return stepped;
+    }
+    const StartUp& startUp() const { return startUp_; }
+
+    // Writes the screenshot now unless it has been taken (or none was asked for).
+    void takeScreenshotAt(std::optional<double> at = std::nullopt) {
+        if (options_.screenshot.empty() || screenshotTaken_) return;
+        World& world = session_.world();
+        if (at && world.time().exactTime < *at) return;
+        screenshotTaken_ = true;
+        gles::saveScreenshot(world, options_.screenshot);
+        std::printf("tavrin run: screenshot %s at %.2f s of game time, %d x %d\n",
+                    options_.screenshot.c_str(), world.time().exactTime, Screen::width(),
+                    Screen::height());
+    }
+
+private:
+    bool startingUp(float delta) {
+        if (auto reason = endedEarly(session_, watch_, options_.hostRefuses))
+            return finish({false, *reason});
+        if (session_.loop().quitRequested()) return finish({false, "the app quit during start-up"});
+        quietFrames_ = session_.waiting() ? 0 : quietFrames_ + 1;
+        if (quietFrames_ > kQuietFrames) return finish({false, stalled(session_, watch_, true)});
+        if (secondsSince(started_) > kStartUpLimitSeconds || idleGameTime_ > kStartUpLimitSeconds)
+            return finish({false, stalled(session_, watch_, false)});
+        const bool requesting = session_.http().inFlight() > 0;
+        const double before = session_.world().time().exactTime;
+        session_.loop().step(delta);
+        if (!requesting) idleGameTime_ += session_.world().time().exactTime - before;
+        // Give the loopback server a moment when the frame only waited for it.
+        if (requesting && !options_.realtime && !options_.window)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (watch_.loadComplete()) {
+            startUp_ = {true, {}, secondsSince(started_)};
+            playStarted_ = Clock::now();
+        }
+        return true;
+    }
+
+    bool play(float delta) {
+        if (session_.loop().quitRequested()) return false;
+        if (options_.realtime || options_.window) {
+            if (!options_.untilClosed && secondsSince(playStarted_) >= options_.seconds)
+                return false;
+        } else if (playedFrames_ >= static_cast<int>(options_.seconds * options_.fps)) {
+            return false;
+        }
+        session_.loop().step(delta);
+        ++playedFrames_;
+        return true;
+    }
+
+    bool finish(StartUp result) {
+        startUp_ = std::move(result);
+        return false;
+    }
+
+    Session& session_;
+    Watch& watch_;
+    const RunOptions& options_;
+    const Clock::time_point started_ = Clock::now();
+    Clock::time_point playStarted_;
+    StartUp startUp_;
+    double idleGameTime_ = 0;
+    int quietFrames_ = 0;
+    int playedFrames_ = 0;
+    bool screenshotTaken_ = false;
+};
+
+// Steps the run to its end: headless, or shown in a window with the mouse as finger 0.
+void runToEnd(Run& run, Session& session, const RunOptions& options) {
+    if (!options.window) {
+        FramePacer pacer(options);
+        while (run.frame(pacer.next())) pacer.wait();
+        return;
+    }
+    window::Options shown;
+    shown.title = "Tavrin";
+    shown.width = std::max(1, Screen::width() / 2);
+    shown.height = std::max(1, Screen::height() / 2);
+    const auto pointer = [&session](int id, window::PointerPhase phase, float x, float y) {
+        const input::PointerPhase as =
+            phase == window::PointerPhase::Began   ? input::PointerPhase::Down
+            : phase == window::PointerPhase::Moved ? input::PointerPhase::Move
+            : phase == window::PointerPhase::Ended ? input::PointerPhase::Up
+                                                   : input::PointerPhase::Cancel;
+        session.input().pointer(id, as, x, y);
+    };
+    window::runInWindow(session.world(), shown, pointer,
+                        [&run](float seconds) { return run.frame(seconds); });
 }
 
 // ---- the report ----
@@ -457,21 +584,28 @@ int report(Session& session, const Watch& watch, const ContentSource& content,
 }  // namespace
 
 int runPlayer(const RunOptions& options) {
+    if (!options.screen.empty()) {
+        const auto [width, height] = screenSize(options.screen);
+        Screen::setSize(width, height);
+    }
+    Shader::setDirectory(shaderFolder());
     std::optional<log::ConsoleSink> previousSink;
     if (options.quiet) previousSink = log::setConsoleSink([](std::string_view) {});
     Deployment::load();
     const fs::path project = exampleProject();
     const fs::path app = project / "app";
     const ContentSource content(options.content, project);
+    const auto appAtlases = loadAppAtlases(app);
     int exitCode = 1;
     {
         Session session(options, content.url(), app);
         Watch watch(options.quiet);
-        const StartUp result = startUp(session, watch, options, app);
-        if (result.reached) play(session, options);
+        Run run(session, watch, options, app);
+        runToEnd(run, session, options);
         watch.endProgress();
         if (previousSink) log::setConsoleSink(*previousSink);
-        exitCode = report(session, watch, content, result);
+        run.takeScreenshotAt();
+        exitCode = report(session, watch, content, run.startUp());
     }
     return exitCode;
 }

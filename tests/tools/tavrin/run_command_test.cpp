@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 
 #include <lua.hpp>
 
+#include "engine/render/render.h"
 #include "engine/testing/harness.h"
+#include "tests/engine/render/render_fixture.h"
 #include "tests/tools/tavrin/CliSupport.h"
 
 namespace {
@@ -132,6 +135,108 @@ TEST(Player, EarlyEndsExitAtOnceWithTheReason) {
     }
     EXPECT_NE(runCli("run --fps 0").exitCode, 0);
     EXPECT_NE(runCli("publish /no/such/project -o /tmp").exitCode, 0);
+}
+
+namespace {
+
+// The screenshot file as an image; none when it is missing or no image.
+std::shared_ptr<tavrin::Texture> screenshot(const std::string& file) {
+    if (!fs::exists(file)) return nullptr;
+    try {
+        auto image = tavrin::Texture::fromEncoded(file, tavrin::test::readFile(file));
+        image->pixels();
+        return image;
+    } catch (const tavrin::RenderError&) {
+        return nullptr;
+    }
+}
+
+// Opaque pixels and how many colours, on a grid of 32 x 32 points.
+struct Look {
+    int opaque = 0;
+    std::size_t colours = 0;
+};
+Look look(tavrin::Texture& image) {
+    std::set<std::uint32_t> colours;
+    Look l;
+    const auto& p = image.pixels();
+    for (int gy = 0; gy < 32; ++gy)
+        for (int gx = 0; gx < 32; ++gx) {
+            const std::size_t i =
+                (static_cast<std::size_t>(gy * image.height() / 32) * image.width() +
+                 gx * image.width() / 32) *
+                4;
+            l.opaque += p[i + 3] == 255;
+            colours.insert(p[i] << 16 | p[i + 1] << 8 | p[i + 2]);
+        }
+    l.colours = colours.size();
+    return l;
+}
+
+bool glesAvailable() {
+    std::string why;
+    return tavrin::test::openDevice(why) != nullptr;
+}
+
+}  // namespace
+
+// The loading screen while start-up runs, and the house once the main scene is up.
+TEST(Player, ScreenshotsShowTheFirstSceneAndTheMainScene) {
+    if (!glesAvailable()) GTEST_SKIP() << "no GL ES device";
+    tavrin::test::TempDir dir;
+    const struct {
+        const char* name;
+        std::string arguments;
+        int width, height;
+        tavrin::Color32 topLeft;  // the sky of the loading screen, the wall of the house
+    } cases[] = {
+        {"loading", "--at 0 --screen 360x780", 360, 780, {104, 168, 232, 255}},
+        {"house", "--screen 540x1170", 540, 1170, {246, 232, 204, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.file(std::string(c.name) + ".png");
+        const Result r = runCli("run --quiet --screenshot " + file + " " + c.arguments);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("tavrin run: screenshot " + file), std::string::npos) << r.output;
+        auto image = screenshot(file);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width(), c.width);
+        EXPECT_EQ(image->height(), c.height);
+        EXPECT_EQ(look(*image).opaque, 32 * 32);
+        EXPECT_GT(look(*image).colours, 8u);
+        EXPECT_TRUE(tavrin::test::near(tavrin::test::pixelAt(*image, 2, 2), c.topLeft, 12))
+            << tavrin::test::describe(tavrin::test::pixelAt(*image, 2, 2));
+    }
+    for (const char* bad : {"--screen 0x10", "--screen wide", "--screen 100x200x3"}) {
+        SCOPED_TRACE(bad);
+        const Result r = runCli(std::string("run --quiet ") + bad);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.output.find("--screen is WxH in pixels"), std::string::npos) << r.output;
+    }
+}
+
+TEST(Player, RunsInAWindowUnderAVirtualDisplay) {
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    tavrin::test::TempDir dir;
+    const std::string file = dir.file("window.png");
+    const std::string command = "/usr/bin/xvfb-run -a " + std::string(TAVRIN_CLI) +
+                                " run --quiet --window --seconds 3 --screenshot " + file +
+                                " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_EQ(lastLine(output), "tavrin run: reached the first playable frame") << output;
+    auto image = screenshot(file);
+    ASSERT_TRUE(image) << output;
+    EXPECT_EQ(image->width(), 540) << "half the phone's screen";
+    const Look seen = look(*image);
+    EXPECT_EQ(seen.opaque, 32 * 32);
+    EXPECT_GT(seen.colours, 8u) << "not blank";
 }
 
 TEST(Player, StartsAgainstNginx) {
