@@ -696,9 +696,10 @@ void saveScreenshot(World& world, const std::filesystem::path& path) {
 }  // namespace tavrin::gles
 
 #if defined(__SANITIZE_ADDRESS__)
-// Mesa's driver keeps what it allocates once per process when it is first loaded; leak checks
-// in sanitizer builds leave that alone.
+// Mesa's driver keeps what it allocates once per process when it is first loaded, and so does
+// the D-Bus connection SDL opens for the window (to keep the screen on); leak checks in
+// sanitizer builds leave that alone.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\nleak:libEGL_mesa.so\n";
+    return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libdbus-1.so\n";
 }
 #endif

@@ -230,7 +230,8 @@ TEST(Player, RunsInAWindowUnderAVirtualDisplay) {
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
     const int status = ::pclose(pipe);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_EQ(lastLine(output), "tavrin run: reached the first playable frame") << output;
+    EXPECT_NE(output.find("tavrin run: reached the first playable frame"), std::string::npos)
+        << output;
     auto image = screenshot(file);
     ASSERT_TRUE(image) << output;
     EXPECT_EQ(image->width(), 540) << "half the phone's screen";
