@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 
-.PHONY: all bootstrap configure build run test bench sanitize fuzz clean
+.PHONY: all bootstrap configure build run test soak bench sanitize fuzz clean
 
 all: build
 
@@ -26,7 +26,11 @@ run: build
 	@$(BUILD)/tavrin run
 
 test: build
-	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300
+	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300 --label-exclude soak
+
+# An hour of game time with scene reloads and Lua timers; resident memory must hold still.
+soak: build
+	@$(BUILD)/tavrin_soak
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tavrin_bench
