@@ -2,6 +2,7 @@
 // rounds (see ratio.h); options:
 //   --rounds=N        rounds per goal (21)
 //   --goals=REGEX     only the goals whose names match
+//   --list_goals      print each goal's name and its two benchmarks, and run nothing
 // and the benchmark library's own flags, e.g. --benchmark_min_time (0.1 s per run here).
 // Given --benchmark_filter or --benchmark_list_tests it runs the benchmarks the plain way.
 #include <benchmark/benchmark.h>
@@ -32,6 +33,10 @@ int main(int argc, char** argv) {
         if (arg.starts_with("--goals=")) {
             goals = arg.substr(8);
             continue;
+        }
+        if (arg == "--list_goals") {
+            tavrin::bench::listGoals();
+            return 0;
         }
         plain = plain || arg.starts_with("--benchmark_filter") ||
                 arg.starts_with("--benchmark_list_tests");

@@ -88,6 +88,12 @@ int registerRatio(const char* name, const char* numerator, const char* denominat
     return 0;
 }
 
+void listGoals() {
+    for (const Goal& goal : goals())
+        std::printf("%s %s %s\n", goal.name.c_str(), goal.numerator.c_str(),
+                    goal.denominator.c_str());
+}
+
 bool runRatioRounds(int rounds, const std::string& selection) {
     const std::regex selected(selection.empty() ? ".*" : selection);
     std::vector<Goal*> chosen;

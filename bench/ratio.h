@@ -17,6 +17,9 @@ namespace tavrin::bench {
 
 int registerRatio(const char* name, const char* numerator, const char* denominator);
 
+// Prints "NAME NUMERATOR DENOMINATOR", one line per registered goal.
+void listGoals();
+
 // Runs `rounds` rounds of the goals whose names match `goals` (a regular expression; empty
 // selects all) and prints their figures. Each benchmark run lasts the benchmark library's
 // minimum time. Returns false when a benchmark of a selected goal did not run or failed.
