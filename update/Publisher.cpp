@@ -6,6 +6,7 @@
 
 #include "app/Utils.h"
 #include "engine/content/content.h"
+#include "engine/storage/signature.h"
 #include "engine/storage/storage.h"
 #include "update/PackUtil.h"
 
@@ -71,6 +72,13 @@ PublishResult publishProject(const PublishSettings& settings) {
         r.pack.string(), texts(project, "scriptExclude"), static_cast<std::uint8_t>(key),
         settings.seed ? PackUtil::randomKeys(*settings.seed) : PackUtil::KeySource{});
     r.packMd5 = Utils::GetFileMd5(r.pack);
+    // The signature before the meta: a client that sees the new meta finds both in place.
+    if (settings.signingKey) {
+        r.signature = versionFolder / "Lua.pack.sig";
+        storage::writeAtomic(
+            r.signature.string(),
+            storage::signEd25519(*settings.signingKey, storage::readAll(r.pack.string())));
+    }
     storage::writeAtomic(r.meta.string(), r.packMd5);
 
     // Content: catalog and bundles beside the channel's version file.
