@@ -119,20 +119,21 @@ json tweakNumber(Random& random, const json& number) {
         const double factors[] = {-1.0, 10.0, 0.1, 1e10, 1e-10};
         return v * factors[random() % 5];
     }
-    const std::int64_t v = number.is_number_unsigned()
-                               ? static_cast<std::int64_t>(number.get<std::uint64_t>())
-                               : number.get<std::int64_t>();
+    // Wrapping arithmetic, so that edge values become other edge values, never overflow.
+    const std::uint64_t v = number.is_number_unsigned()
+                                ? number.get<std::uint64_t>()
+                                : static_cast<std::uint64_t>(number.get<std::int64_t>());
     switch (random() % 5) {
         case 0:
-            return v + 1;
+            return static_cast<std::int64_t>(v + 1);
         case 1:
-            return v - 1;
+            return static_cast<std::int64_t>(v - 1);
         case 2:
-            return -v;
+            return static_cast<std::int64_t>(0 - v);
         case 3:
-            return v * 256;
+            return static_cast<std::int64_t>(v * 256);
         default:
-            return static_cast<std::uint64_t>(v) ^ (std::uint64_t{1} << (random() % 64));
+            return v ^ (std::uint64_t{1} << (random() % 64));
     }
 }
 
