@@ -17,6 +17,7 @@
 #include "core/LogManager.h"
 #include "engine/audio/audio.h"
 #include "engine/content/content.h"
+#include "engine/content/publish.h"
 #include "engine/host/recording/recording_host.h"
 #include "engine/net/net.h"
 #include "engine/render/render.h"

@@ -17,6 +17,7 @@
 #include "core/EventManager.h"
 #include "engine/base/text.h"
 #include "engine/content/content.h"
+#include "engine/content/publish.h"
 #include "engine/storage/digest.h"
 #include "engine/storage/storage.h"
 #include "lua/LuaManager.h"

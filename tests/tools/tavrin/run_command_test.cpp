@@ -94,8 +94,9 @@ TEST(Player, EarlyEndsExitAtOnceWithTheReason) {
          "index module failed: index:"},
         {"main scene cannot activate",
          [](const fs::path& p) {
-             edit(p, "Assets/Content/house/scenes/Main.lumo.json", "\"type\": \"LoadScene\"",
-                  "\"type\": \"NoSuchComponent\"");
+             // Publishing refuses unknown types and fields; a value of the wrong kind gets by.
+             edit(p, "Assets/Content/house/scenes/Main.lumo.json", "\"sceneName\": \"Main.lumo\"",
+                  "\"sceneName\": 7");
          },
          {},
          "--content",
