@@ -1,8 +1,8 @@
 // Fuzz target of the scene and template readers. Each input is read as a template and as a
 // scene, each into a world of its own whose component types have a field of every kind. A read
-// either fails with SceneError and leaves no object behind, or builds one object per object of the
-// file, wakes what is active, and writes back to a template that reads back the same, as its
-// clone does.
+// either fails with SceneError and leaves no object behind, or builds one object per object of
+// the file, wakes what is active, passed the component type check made before files are used,
+// and writes back to a template that reads back the same, as its clone does.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -146,7 +146,18 @@ bool sameTree(const json& a, const json& b, const std::string& key = {}) {
     return a == b;
 }
 
+// Whether the check done before a file is used finds its component types and fields known.
+bool typesKnown(const json& data, bool scene) {
+    try {
+        checkComponentTypes(registry(), data, scene);
+        return true;
+    } catch (const SceneError&) {
+        return false;
+    }
+}
+
 bool readAsTemplate(World& world, const json& data) {
+    const bool known = typesKnown(data, false);
     const std::size_t before = world.objectCount();
     GameObject* root = nullptr;
     try {
@@ -156,6 +167,7 @@ bool readAsTemplate(World& world, const json& data) {
         require(world.objectCount() == before, "a template that failed left objects behind");
         return false;
     }
+    require(known, "a template that the type check refuses was read");
     require(world.objectCount() == before + objectsIn(data),
             "a template did not build one object per object of the file");
     requireAwake(*root);
@@ -175,6 +187,7 @@ bool readAsTemplate(World& world, const json& data) {
 }
 
 bool readAsScene(World& world, const json& data) {
+    const bool known = typesKnown(data, true);
     const std::size_t before = world.objectCount();
     try {
         readSceneObjects(world, data);
@@ -183,6 +196,7 @@ bool readAsScene(World& world, const json& data) {
         require(world.objectCount() == before, "a scene that failed left objects behind");
         return false;
     }
+    require(known, "a scene that the type check refuses was read");
     std::size_t expected = 0;
     if (auto objects = data.find("objects"); objects != data.end())
         for (const json& o : *objects) expected += objectsIn(o);
