@@ -22,17 +22,17 @@
 
 #include "app/Deployment.h"
 #include "app/GameConst.h"
-#include "app/GameTypes.h"
 #include "app/SingleTon.h"
+#include "app/assembly/GameAssembly.h"
 #include "core/EventManager.h"
 #include "engine/content/content.h"
 #include "engine/host/desktop/desktop_host.h"
 #include "engine/net/net.h"
-#include "engine/notify/recording/recording_notifications.h"
 #include "engine/services/services.h"
 #include "engine/storage/storage.h"
 #include "engine/testing/harness.h"
 #include "engine/testing/http_server.h"
+#include "engine/testing/recording_notifications.h"
 #include "lua/LuaManager.h"
 #include "update/Publisher.h"
 
@@ -133,9 +133,12 @@ int main(int argc, char** argv) {
     }
     const auto wallStart = std::chrono::steady_clock::now();
 
+    ComponentRegistry registry;
+    assembleGame(registry);
+
     // The example, published and served on loopback, as `tavrin run` does.
     storage::TempFolder published("tavrin-soak-content");
-    publishProject({exampleProject(), published.path(), 1});
+    publishProject({exampleProject(), published.path(), 1}, registry);
     test::HttpTestServer server;
     server.serveFolder("/", published.path());
     Deployment deployment = Deployment::current();
@@ -143,11 +146,9 @@ int main(int argc, char** argv) {
     Deployment::set(deployment);
     GameConst::Reset();
 
-    ComponentRegistry registry;
-    registerGameTypes(registry);
     test::Harness harness(&registry);
     storage::setResourceFolder((exampleProject() / "app").string());
-    net::HttpClient http;
+    net::HttpClient http(Deployment::current().httpOptions());
     host::DesktopHostOptions hostOptions;
     hostOptions.print = [](std::string_view) {};
     host::DesktopHost host(hostOptions);
