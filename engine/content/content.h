@@ -21,6 +21,8 @@
 //   <assets>/<group>/atlases/**/<name>/atlas.json + the PNG files it names
 //                                                 sprite atlas, address "<path>/<name>"
 //   <assets>/<group>/audio/**/<name>.wav          audio clip, address "<path>/<name>"
+//   <assets>/<group>/skeletons/**/<name>.json     skeleton, address "<path>/<name>" (see
+//                                                 SkeletonReader below)
 // Paths are relative to the kind's folder, so "scenes/Main.lumo.json" has the address
 // "Main.lumo". Each group becomes one bundle named after its folder. atlas.json lists the
 // sprites: {"sprites": [{"name": "button", "texture": "page0.png", "rect": [x, y, w, h],
@@ -53,12 +55,15 @@ class AudioClip;
 namespace net {
 class HttpClient;
 }
+namespace skeletal {
+class SkeletonData;
+}
 }  // namespace tavrin
 
 namespace tavrin::content {
 
 enum class Status { None, Succeeded, Failed };
-enum class AssetType { Template, Scene, Atlas, Audio };
+enum class AssetType { Template, Scene, Atlas, Audio, Skeleton };
 
 namespace detail {
 class Core;
@@ -165,6 +170,7 @@ using TemplateLoad = AsyncOperation<std::shared_ptr<const TemplateAsset>>;
 using AtlasLoad = AsyncOperation<std::shared_ptr<SpriteAtlas>>;
 using AudioLoad = AsyncOperation<std::shared_ptr<audio::AudioClip>>;
 using SceneLoad = AsyncOperation<std::shared_ptr<SceneInstance>>;
+using SkeletonLoad = AsyncOperation<std::shared_ptr<const skeletal::SkeletonData>>;
 using LocatorsOperation = AsyncOperation<std::vector<ResourceLocator>>;
 // Ids of the catalogs whose published hash differs from the loaded one; none when the
 // check failed.
@@ -218,6 +224,8 @@ public:
     std::shared_ptr<TemplateLoad> loadTemplate(std::string_view address);
     std::shared_ptr<AtlasLoad> loadAtlas(std::string_view address);
     std::shared_ptr<AudioLoad> loadAudioClip(std::string_view address);
+    // Needs the skeleton reader (see SkeletonReader).
+    std::shared_ptr<SkeletonLoad> loadSkeleton(std::string_view address);
     // Single mode: the scene replaces every loaded scene when activated, and the handles of
     // the scenes it replaces are released. With activateOnLoad the load is done once the
     // scene is active; otherwise it is done with the data loaded, at 0.9, and the result's
@@ -234,6 +242,21 @@ private:
     std::shared_ptr<detail::Core> core_;
     ContentSystem* previous_ = nullptr;
 };
+
+// Skeleton files are read by the skeletal module, which sits above this one and installs its
+// reader here (skeletal::installContentReader); until then skeletons neither publish nor load.
+// A skeleton depends on the atlases it names, which load first.
+struct SkeletonReader {
+    // The atlas addresses a file names. Throws std::runtime_error when it is no skeleton file.
+    std::function<std::vector<std::string>(std::string_view file)> atlases;
+    // The skeleton, its sprites taken from the atlases `atlas` supplies by address (nullptr
+    // for one it lacks). Throws std::runtime_error naming the place at fault.
+    std::function<std::shared_ptr<const skeletal::SkeletonData>(
+        const std::string& address, std::string_view file,
+        const std::function<std::shared_ptr<SpriteAtlas>(const std::string&)>& atlas)>
+        read;
+};
+void setSkeletonReader(SkeletonReader reader);
 
 class PublishError : public std::runtime_error {
 public:

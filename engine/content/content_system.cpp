@@ -37,6 +37,8 @@ std::string kindPhrase(AssetType type) {
             return "an atlas";
         case AssetType::Audio:
             return "an audio clip";
+        case AssetType::Skeleton:
+            return "a skeleton";
     }
     return "unknown";
 }
@@ -82,7 +84,7 @@ struct AssetEntry {
     std::vector<std::shared_ptr<AssetEntry>> dependencies;  // atlases, each held once
     std::shared_ptr<BundleFetch> fetch;
     std::shared_ptr<const LoadedBundle> bundleData;
-    std::shared_ptr<void> asset;  // TemplateAsset, SpriteAtlas, AudioClip or SceneData
+    std::shared_ptr<void> asset;  // TemplateAsset, SpriteAtlas, AudioClip, SceneData or skeleton
     std::string error;
 
     float percent() const {
@@ -528,6 +530,10 @@ public:
             case AssetType::Audio:
                 return audio::AudioClip::fromWav(entry.address,
                                                  part(EntryKind::Audio, entry.address));
+            case AssetType::Skeleton:
+                return std::const_pointer_cast<skeletal::SkeletonData>(skeletonReader().read(
+                    entry.address, part(EntryKind::Skeleton, entry.address),
+                    [&](const std::string& atlas) { return dependencyAtlas(entry, atlas); }));
         }
         throw std::runtime_error("has an unknown type");
     }
@@ -1061,6 +1067,10 @@ std::shared_ptr<AtlasLoad> ContentSystem::loadAtlas(std::string_view address) {
 
 std::shared_ptr<AudioLoad> ContentSystem::loadAudioClip(std::string_view address) {
     return core_->start<AssetOperation<audio::AudioClip>>(address, AssetType::Audio);
+}
+
+std::shared_ptr<SkeletonLoad> ContentSystem::loadSkeleton(std::string_view address) {
+    return core_->start<AssetOperation<const skeletal::SkeletonData>>(address, AssetType::Skeleton);
 }
 
 std::shared_ptr<SceneLoad> ContentSystem::loadScene(std::string_view address, bool activateOnLoad) {
