@@ -49,13 +49,21 @@ void addOnce(std::vector<T>& list, T value) {
 // ---- TrackEntry ----
 
 void TrackEntry::setTrackTime(float seconds) {
-    trackTime_ = std::max(0.0f, seconds);
+    loopStart_ = 0;
+    advanceTo(std::max(0.0f, seconds));
+}
+
+void TrackEntry::advanceTo(double time) {
+    trackTime_ = time;
+    const double duration = animation_->duration;
+    if (loop_ && duration > 0 && trackTime_ >= loopStart_ + duration)
+        loopStart_ = std::floor(trackTime_ / duration) * duration;
 }
 
 float TrackEntry::animationTime() const {
     const double duration = animation_->duration;
     if (duration <= 0) return 0;
-    if (loop_) return static_cast<float>(std::fmod(trackTime_, duration));
+    if (loop_) return static_cast<float>(std::max(0.0, trackTime_ - loopStart_));
     return static_cast<float>(std::min(trackTime_, duration));
 }
 
@@ -197,14 +205,14 @@ void AnimationState::advanceTrack(int track, double delta) {
     std::shared_ptr<TrackEntry> entry = tracks_[track];
     entry->mixTime_ += static_cast<float>(delta);
     for (TrackEntry* from = entry->mixingFrom_.get(); from; from = from->mixingFrom_.get()) {
-        from->trackTime_ += delta;
+        from->advanceTo(from->trackTime_ + delta);
         from->mixTime_ += static_cast<float>(delta);
     }
 
     double from = entry->trackTime_, to = from + delta;
     bool fresh = !entry->advanced_;
     for (;;) {
-        entry->trackTime_ = to;
+        entry->advanceTo(to);
         entry->advanced_ = true;
         const bool queued = entry->next_ != nullptr;
         std::optional<double> completion = passTime(entry, from, to, fresh, queued);
@@ -260,6 +268,11 @@ std::optional<double> AnimationState::passTime(const std::shared_ptr<TrackEntry>
         queue(EventType::Complete, entry);
         return duration;
     }
+    // Within one loop (the common case) no completion can fall.
+    if (!fromStart && entry->loopStart_ <= from) {
+        passEvents(from - entry->loopStart_, to - entry->loopStart_, false);
+        return std::nullopt;
+    }
     const auto firstLoop = static_cast<long long>(std::floor(from / duration));
     const auto lastLoop = static_cast<long long>(std::floor(to / duration));
     for (long long loop = firstLoop; loop <= lastLoop; ++loop) {
@@ -308,26 +321,24 @@ void AnimationState::restoreNoted(Skeleton& skeleton) {
     drawOrderToRestore_ = false;
 }
 
-void AnimationState::resetKeyed(const TrackEntry& entry, bool head, Skeleton& skeleton) const {
+void AnimationState::resetKeyed(const TrackEntry& entry, Skeleton& skeleton) const {
     const Animation& animation = entry.animation();
     for (const BoneTimeline& timeline : animation.bones)
         resetBone(skeleton.bones()[timeline.bone], keyedMask(timeline));
     for (const SlotTimeline& timeline : animation.slots)
         if (!timeline.color.empty())
             skeleton.slots()[timeline.slot].color = skeleton.slots()[timeline.slot].data().color;
-    if (head && !animation.drawOrderTimes.empty()) {
-        std::vector<int>& order = skeleton.drawOrder();
-        std::iota(order.begin(), order.end(), 0);
-    }
 }
 
 void AnimationState::apply(Skeleton& skeleton) {
     restoreNoted(skeleton);
-    for (const auto& entry : tracks_) {
-        if (!entry) continue;
-        for (const TrackEntry* level = entry.get(); level; level = level->mixingFrom_.get())
-            resetKeyed(*level, level == entry.get(), skeleton);
-    }
+    // The newest entry of a track sets what it keys outright; what only the entries mixing out
+    // key starts from the setup pose, so that their shares add up.
+    for (const auto& entry : tracks_)
+        if (entry)
+            for (const TrackEntry* level = entry->mixingFrom_.get(); level;
+                 level = level->mixingFrom_.get())
+                resetKeyed(*level, skeleton);
 
     bool lowest = true;
     for (const auto& entry : tracks_) {
@@ -350,7 +361,13 @@ void AnimationState::apply(Skeleton& skeleton) {
             float alpha = 1;
             if (level->mixingFrom_ && level->mixDuration_ > 0)
                 alpha = std::min(1.0f, level->mixTime_ / level->mixDuration_);
-            applyEntry(*level, weight * alpha, skeleton, basePoses, baseColors);
+            const float share = weight * alpha;
+            if (level != entry.get())
+                applyEntry<Blend::Add>(*level, share, skeleton, basePoses, baseColors);
+            else if (share < 1)
+                applyEntry<Blend::Mix>(*level, share, skeleton, basePoses, baseColors);
+            else
+                applyEntry<Blend::Set>(*level, share, skeleton, basePoses, baseColors);
             weight *= 1 - alpha;
         }
         applyDiscrete(*entry, skeleton);
@@ -360,10 +377,21 @@ void AnimationState::apply(Skeleton& skeleton) {
                       clamp01(slot.color.a)};
 }
 
-// Adds the entry's share (`weight`) of the way from the base pose to its own pose.
+// Moves what the entry keys its share (`weight`) of the way from the base pose to its own: the
+// newest entry of a track sets the value (outright when its share is whole), older ones add to
+// it.
+template <AnimationState::Blend How>
 void AnimationState::applyEntry(const TrackEntry& entry, float weight, Skeleton& skeleton,
                                 const std::vector<BonePose>* basePoses,
                                 const std::vector<Color>* baseColors) const {
+    auto blend = [weight](float& value, float base, float target) {
+        if constexpr (How == Blend::Set)
+            value = target;
+        else if constexpr (How == Blend::Mix)
+            value = base + (target - base) * weight;
+        else
+            value += (target - base) * weight;
+    };
     const float time = entry.animationTime();
     const Animation& animation = entry.animation();
     for (const BoneTimeline& timeline : animation.bones) {
@@ -372,17 +400,16 @@ void AnimationState::applyEntry(const TrackEntry& entry, float weight, Skeleton&
         const BonePose& base = basePoses ? (*basePoses)[timeline.bone] : setup;
         BonePose& pose = bone.pose;
         if (!timeline.rotate.empty())
-            pose.rotation +=
-                (setup.rotation + timeline.rotate.sample(time) - base.rotation) * weight;
+            blend(pose.rotation, base.rotation, setup.rotation + timeline.rotate.sample(time));
         if (!timeline.translate.empty()) {
             const Vector2 offset = timeline.translate.sample(time);
-            pose.x += (setup.x + offset.x - base.x) * weight;
-            pose.y += (setup.y + offset.y - base.y) * weight;
+            blend(pose.x, base.x, setup.x + offset.x);
+            blend(pose.y, base.y, setup.y + offset.y);
         }
         if (!timeline.scale.empty()) {
             const Vector2 factor = timeline.scale.sample(time);
-            pose.scaleX += (setup.scaleX * factor.x - base.scaleX) * weight;
-            pose.scaleY += (setup.scaleY * factor.y - base.scaleY) * weight;
+            blend(pose.scaleX, base.scaleX, setup.scaleX * factor.x);
+            blend(pose.scaleY, base.scaleY, setup.scaleY * factor.y);
         }
     }
     for (const SlotTimeline& timeline : animation.slots) {
@@ -390,10 +417,10 @@ void AnimationState::applyEntry(const TrackEntry& entry, float weight, Skeleton&
         Slot& slot = skeleton.slots()[timeline.slot];
         const Color base = baseColors ? (*baseColors)[timeline.slot] : slot.data().color;
         const Color target = timeline.color.sample(time);
-        slot.color.r += (target.r - base.r) * weight;
-        slot.color.g += (target.g - base.g) * weight;
-        slot.color.b += (target.b - base.b) * weight;
-        slot.color.a += (target.a - base.a) * weight;
+        blend(slot.color.r, base.r, target.r);
+        blend(slot.color.g, base.g, target.g);
+        blend(slot.color.b, base.b, target.b);
+        blend(slot.color.a, base.a, target.a);
     }
 }
 
@@ -403,15 +430,13 @@ void AnimationState::applyDiscrete(const TrackEntry& entry, Skeleton& skeleton) 
     static const std::string kNone;
     for (const SlotTimeline& timeline : animation.slots) {
         if (timeline.attachmentTimes.empty()) continue;
-        const auto& name =
-            timeline.attachmentNames[Animation::keyAt(timeline.attachmentTimes, time)];
+        const auto& name = timeline.attachmentNames[keyAt(timeline.attachmentTimes, time)];
         const std::string& shown = name ? *name : kNone;
         if (skeleton.slots()[timeline.slot].attachmentName() != shown)
             skeleton.setAttachment(timeline.slot, shown);
     }
     if (!animation.drawOrderTimes.empty())
-        skeleton.drawOrder() =
-            animation.drawOrders[Animation::keyAt(animation.drawOrderTimes, time)];
+        skeleton.drawOrder() = animation.drawOrders[keyAt(animation.drawOrderTimes, time)];
 }
 
 // ---- events ----

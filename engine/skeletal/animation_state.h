@@ -54,10 +54,13 @@ public:
 
 private:
     friend class AnimationState;
+    void advanceTo(double time);
+
     const Animation* animation_ = nullptr;
     int track_ = 0;
     bool loop_ = false;
     double trackTime_ = 0;
+    double loopStart_ = 0;   // track time where the loop playing began (looping entries)
     bool advanced_ = false;  // has been advanced at least once
     float mixDuration_ = 0;
     float mixTime_ = 0;
@@ -139,7 +142,9 @@ private:
     void noteReplaced(const TrackEntry& entry);
     void noteEnded(const TrackEntry& entry);
     void restoreNoted(Skeleton& skeleton);
-    void resetKeyed(const TrackEntry& entry, bool head, Skeleton& skeleton) const;
+    void resetKeyed(const TrackEntry& entry, Skeleton& skeleton) const;
+    enum class Blend { Set, Mix, Add };
+    template <Blend How>
     void applyEntry(const TrackEntry& entry, float weight, Skeleton& skeleton,
                     const std::vector<BonePose>* basePoses,
                     const std::vector<Color>* baseColors) const;

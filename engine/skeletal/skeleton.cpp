@@ -92,8 +92,7 @@ void Skeleton::updateWorldTransform() {
         const float cosine = std::cos(radians), sine = std::sin(radians);
         const float la = cosine * p.scaleX, lb = -sine * p.scaleY;
         const float lc = sine * p.scaleX, ld = cosine * p.scaleY;
-        const int parentIndex = bone.data().parent;
-        if (parentIndex < 0) {
+        if (bone.parent() < 0) {
             bone.a = la;
             bone.b = lb;
             bone.c = lc;
@@ -102,13 +101,16 @@ void Skeleton::updateWorldTransform() {
             bone.worldY = p.y;
             continue;
         }
-        const Bone& parent = bones_[parentIndex];
-        bone.a = parent.a * la + parent.b * lc;
-        bone.b = parent.a * lb + parent.b * ld;
-        bone.c = parent.c * la + parent.d * lc;
-        bone.d = parent.c * lb + parent.d * ld;
-        bone.worldX = parent.a * p.x + parent.b * p.y + parent.worldX;
-        bone.worldY = parent.c * p.x + parent.d * p.y + parent.worldY;
+        // The parent's frame in locals first: the stores below cannot alias it then.
+        const Bone& parent = bones_[bone.parent()];
+        const float pa = parent.a, pb = parent.b, pc = parent.c, pd = parent.d;
+        const float px = parent.worldX, py = parent.worldY;
+        bone.a = pa * la + pb * lc;
+        bone.b = pa * lb + pb * ld;
+        bone.c = pc * la + pd * lc;
+        bone.d = pc * lb + pd * ld;
+        bone.worldX = pa * p.x + pb * p.y + px;
+        bone.worldY = pc * p.x + pd * p.y + py;
     }
 }
 

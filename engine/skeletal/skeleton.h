@@ -12,8 +12,9 @@ namespace tavrin::skeletal {
 
 class Bone {
 public:
-    explicit Bone(const BoneData& data) : pose(data.setup), data_(&data) {}
+    explicit Bone(const BoneData& data) : pose(data.setup), data_(&data), parent_(data.parent) {}
     const BoneData& data() const { return *data_; }
+    int parent() const { return parent_; }
 
     BonePose pose;  // local, in the parent's frame
 
@@ -29,6 +30,7 @@ public:
 
 private:
     const BoneData* data_;
+    int parent_;
 };
 
 class Slot {

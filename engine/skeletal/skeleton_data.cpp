@@ -15,26 +15,6 @@ std::vector<std::weak_ptr<const SkeletonData>>& liveData() {
     return all;
 }
 
-float lerp(float a, float b, float t) {
-    return a + (b - a) * t;
-}
-Vector2 lerp(Vector2 a, Vector2 b, float t) {
-    return {lerp(a.x, b.x, t), lerp(a.y, b.y, t)};
-}
-Color lerp(Color a, Color b, float t) {
-    return {lerp(a.r, b.r, t), lerp(a.g, b.g, t), lerp(a.b, b.b, t), lerp(a.a, b.a, t)};
-}
-
-// One coordinate of the Bézier from 0 to 1 with inner control values a and b, and its slope.
-float bezier(float t, float a, float b) {
-    const float u = 1 - t;
-    return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
-}
-float bezierSlope(float t, float a, float b) {
-    const float u = 1 - t;
-    return 3 * u * u * a + 6 * u * t * (b - a) + 3 * t * t * (1 - b);
-}
-
 }  // namespace
 
 const Texture* RegionAttachment::texture() const {
@@ -70,55 +50,89 @@ void Skin::clear() {
     entries_.clear();
 }
 
-// ---- curves and timelines ----
+// ---- curves ----
 
-float Curve::apply(float p) const {
-    switch (type) {
-        case Type::Linear:
-            return p;
-        case Type::Stepped:
-            return p < 1 ? 0.0f : 1.0f;
-        case Type::Bezier:
-            break;
-    }
-    // Find t with x(t) = p: Newton's method from t = p, which converges in a few steps for
-    // the curves artists draw; bisection when it leaves 0..1 or stalls.
-    float t = p;
-    for (int i = 0; i < 8; ++i) {
-        const float error = bezier(t, x1, x2) - p;
-        if (std::fabs(error) < 1e-6f) return bezier(t, y1, y2);
-        const float slope = bezierSlope(t, x1, x2);
-        if (std::fabs(slope) < 1e-6f) break;
-        t -= error / slope;
-        if (t < 0 || t > 1) break;
-    }
-    float low = 0, high = 1;
-    t = p;
-    for (int i = 0; i < 40; ++i) {
-        const float x = bezier(t, x1, x2);
-        if (std::fabs(x - p) < 1e-6f) break;
-        (x < p ? low : high) = t;
-        t = (low + high) / 2;
-    }
-    return bezier(t, y1, y2);
+// The Bézier's polynomials, x(t) = ((ax t + bx) t + cx) t and y(t) alike, and a table of first
+// guesses for solving x(t) = p.
+struct Curve::Bezier {
+    static constexpr int kGuesses = 32;
+    // Where x(t) climbs at least this steeply everywhere, one Newton step from the guess is
+    // within 2e-5 (checked over a grid of curves); elsewhere the solver iterates.
+    static constexpr float kSteep = 0.5f;
+    float ax, bx, cx, ay, by, cy;
+    float guess[kGuesses + 1];  // t where x(t) = k / kGuesses
+    bool steep;
+
+    float x(float t) const { return ((ax * t + bx) * t + cx) * t; }
+    float y(float t) const { return ((ay * t + by) * t + cy) * t; }
+    float slope(float t) const { return (3 * ax * t + 2 * bx) * t + cx; }
+};
+
+Curve Curve::stepped() {
+    Curve curve;
+    curve.type_ = Type::Stepped;
+    return curve;
 }
 
-std::size_t Animation::keyAt(const std::vector<float>& times, float time) {
-    auto after = std::upper_bound(times.begin(), times.end(), time);
-    return after == times.begin() ? 0 : static_cast<std::size_t>(after - times.begin()) - 1;
+Curve Curve::bezier(float x1, float y1, float x2, float y2) {
+    auto b = std::make_shared<Bezier>();
+    b->cx = 3 * x1;
+    b->bx = 3 * x2 - 6 * x1;
+    b->ax = 1 + 3 * x1 - 3 * x2;
+    b->cy = 3 * y1;
+    b->by = 3 * y2 - 6 * y1;
+    b->ay = 1 + 3 * y1 - 3 * y2;
+    // x(t) never falls when x1 and x2 lie within 0..1, so bisection finds where it meets each
+    // k / kGuesses; solving then starts from a guess in this table.
+    auto x = [&](double t) { return ((b->ax * t + b->bx) * t + b->cx) * t; };  // in double
+    for (int k = 0; k <= Bezier::kGuesses; ++k) {
+        const double target = static_cast<double>(k) / Bezier::kGuesses;
+        double low = 0, high = 1;
+        for (int i = 0; i < 50; ++i) {
+            const double mid = (low + high) / 2;
+            (x(mid) < target ? low : high) = mid;
+        }
+        b->guess[k] = static_cast<float>((low + high) / 2);
+    }
+    // The slope x'(t) = 3 ax t^2 + 2 bx t + cx is least at an end or at its vertex.
+    float least = std::min(b->slope(0), b->slope(1));
+    if (b->ax != 0)
+        if (const float vertex = -b->bx / (3 * b->ax); vertex > 0 && vertex < 1)
+            least = std::min(least, b->slope(vertex));
+    b->steep = least >= Bezier::kSteep;
+    Curve curve;
+    curve.type_ = Type::Bezier;
+    curve.bezier_ = std::move(b);
+    return curve;
 }
 
-template <class V>
-V CurveTimeline<V>::sample(float time) const {
-    const std::size_t key = Animation::keyAt(times, time);
-    if (time <= times[key] || key + 1 == times.size()) return values[key];
-    const float progress = (time - times[key]) / (times[key + 1] - times[key]);
-    return lerp(values[key], values[key + 1], curves[key].apply(progress));
+float Curve::solveBezier(float p) const {
+    // The ends exactly: rounded coefficients may leave x(1) a hair below 1.
+    if (p <= 0) return 0;
+    if (p >= 1) return 1;
+    const Bezier& b = *bezier_;
+    const float scaled = p * Bezier::kGuesses;
+    const int k = std::min(static_cast<int>(scaled), Bezier::kGuesses - 1);
+    float t = b.guess[k] + (b.guess[k + 1] - b.guess[k]) * (scaled - static_cast<float>(k));
+    if (b.steep) {
+        t -= (b.x(t) - p) / b.slope(t);
+        return b.y(std::clamp(t, 0.0f, 1.0f));
+    }
+    // Where x(t) is nearly flat (x1 or x2 near 0 or 1), y changes much faster than x there,
+    // so t is found in double precision: Newton's method kept inside the guesses' bracket,
+    // halving the bracket where a step would leave it.
+    double low = b.guess[k], high = b.guess[k + 1], u = t;
+    auto x = [&](double v) { return ((b.ax * v + b.bx) * v + b.cx) * v; };
+    for (int step = 0; step < 60 && high - low > 1e-12; ++step) {
+        const double error = x(u) - p;
+        if (error == 0) break;
+        (error < 0 ? low : high) = u;
+        const double slope = (3.0 * b.ax * u + 2.0 * b.bx) * u + b.cx;
+        const double next = slope > 0 ? u - error / slope : low - 1;
+        u = next > low && next < high ? next : (low + high) / 2;
+    }
+    return static_cast<float>(((b.ay * u + b.by) * u + b.cy) * u);
 }
-
-template struct CurveTimeline<float>;
-template struct CurveTimeline<Vector2>;
-template struct CurveTimeline<Color>;
 
 // ---- SkeletonData ----
 

@@ -91,23 +91,69 @@ private:
 
 // How a value moves from one key to the next: straight, held until the next key, or along a
 // cubic Bézier from (0, 0) to (1, 1) through (x1, y1) and (x2, y2), x1 and x2 within 0..1.
-struct Curve {
+class Curve {
+public:
     enum class Type : std::uint8_t { Linear, Stepped, Bezier };
-    Type type = Type::Linear;
-    float x1 = 0, y1 = 0, x2 = 1, y2 = 1;
+    static Curve linear() { return {}; }
+    static Curve stepped();
+    static Curve bezier(float x1, float y1, float x2, float y2);
+
+    Type type() const { return type_; }
     // The eased progress for progress `p` (0..1) between two keys.
-    float apply(float p) const;
+    float apply(float p) const {
+        if (type_ == Type::Linear) return p;
+        if (type_ == Type::Stepped) return p < 1 ? 0.0f : 1.0f;
+        return solveBezier(p);
+    }
+
+private:
+    struct Bezier;
+    float solveBezier(float p) const;
+
+    Type type_ = Type::Linear;
+    std::shared_ptr<const Bezier> bezier_;
 };
 
-// Keys of one interpolated value. Before the first key the value is the first key's, after the
-// last key the last key's.
+// Index of the key in effect at `time` among strictly increasing `times`, or 0 before the
+// first. Timelines hold few keys, so a forward scan beats a binary search.
+inline std::size_t keyAt(const std::vector<float>& times, float time) {
+    std::size_t key = 0;
+    while (key + 1 < times.size() && times[key + 1] <= time) ++key;
+    return key;
+}
+
+inline float lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+inline Vector2 lerp(Vector2 a, Vector2 b, float t) {
+    return {lerp(a.x, b.x, t), lerp(a.y, b.y, t)};
+}
+inline Color lerp(Color a, Color b, float t) {
+    return {lerp(a.r, b.r, t), lerp(a.g, b.g, t), lerp(a.b, b.b, t), lerp(a.a, b.a, t)};
+}
+
+// One key of an interpolated value, with the curve towards the next key.
+template <class V>
+struct Key {
+    float time = 0;
+    V value{};
+    Curve curve;
+    float toNext = 0;  // 1 / (the next key's time - this time); 0 for the last key
+};
+
+// Keys of one interpolated value, times strictly increasing. Before the first key the value is
+// the first key's, after the last key the last key's.
 template <class V>
 struct CurveTimeline {
-    std::vector<float> times;  // strictly increasing
-    std::vector<V> values;
-    std::vector<Curve> curves;  // curve of each key towards the next
-    bool empty() const { return times.empty(); }
-    V sample(float time) const;
+    std::vector<Key<V>> keys;
+    bool empty() const { return keys.empty(); }
+    V sample(float time) const {
+        std::size_t at = 0;
+        while (at + 1 < keys.size() && keys[at + 1].time <= time) ++at;
+        const Key<V>& key = keys[at];
+        if (time <= key.time || at + 1 == keys.size()) return key.value;
+        return lerp(key.value, keys[at + 1].value, key.curve.apply((time - key.time) * key.toNext));
+    }
 };
 
 struct BoneTimeline {
@@ -140,8 +186,6 @@ struct Animation {
     std::vector<float> drawOrderTimes;         // strictly increasing
     std::vector<std::vector<int>> drawOrders;  // slot indices, back to front
     std::vector<EventKey> events;              // by time
-    // Index of the key in effect at `time` among `times`, or 0 before the first.
-    static std::size_t keyAt(const std::vector<float>& times, float time);
 };
 
 class SkeletonData {

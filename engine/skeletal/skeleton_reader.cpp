@@ -130,7 +130,7 @@ Curve readCurve(const Fields& key) {
     const std::string path = key.path("curve");
     if (v->is_string()) {
         if (*v == "linear") return {};
-        if (*v == "stepped") return {Curve::Type::Stepped};
+        if (*v == "stepped") return Curve::stepped();
         fail(path, "must be \"linear\", \"stepped\" or [x1, y1, x2, y2]");
     }
     if (!v->is_array() || v->size() != 4)
@@ -139,17 +139,21 @@ Curve readCurve(const Fields& key) {
     for (std::size_t i = 0; i < 4; ++i) c[i] = Fields::finite((*v)[i], item(path, i));
     if (c[0] < 0 || c[0] > 1 || c[2] < 0 || c[2] > 1)
         fail(path, "x1 and x2 must lie within 0 and 1");
-    return {Curve::Type::Bezier, c[0], c[1], c[2], c[3]};
+    return Curve::bezier(c[0], c[1], c[2], c[3]);
 }
 
 // Key times: at or after 0, each after the one before; returns the key's time.
-float readTime(const Fields& key, const std::vector<float>& earlier) {
+float readTime(const Fields& key, std::optional<float> previous) {
     const float time = key.requiredNumber("time");
     if (time < 0) fail(key.path("time"), "must not be negative");
-    if (!earlier.empty() && time <= earlier.back())
+    if (previous && time <= *previous)
         fail(key.path("time"),
-             fmt::format("must come after the previous key's time {}", earlier.back()));
+             fmt::format("must come after the previous key's time {}", *previous));
     return time;
+}
+
+float readTime(const Fields& key, const std::vector<float>& earlier) {
+    return readTime(key, earlier.empty() ? std::nullopt : std::optional(earlier.back()));
 }
 
 }  // namespace
@@ -437,10 +441,11 @@ private:
         const json& keys = timelines.list(kind);
         for (std::size_t k = 0; k < keys.size(); ++k) {
             const Fields key(keys[k], item(timelines.path(kind), k), known);
-            out.times.push_back(readTime(key, out.times));
-            out.values.push_back(readValue(key));
-            out.curves.push_back(readCurve(key));
-            lastKey = std::max(lastKey, out.times.back());
+            const float time = readTime(
+                key, out.keys.empty() ? std::nullopt : std::optional(out.keys.back().time));
+            if (!out.keys.empty()) out.keys.back().toNext = 1 / (time - out.keys.back().time);
+            out.keys.push_back({time, readValue(key), readCurve(key)});
+            lastKey = std::max(lastKey, time);
         }
     }
 
