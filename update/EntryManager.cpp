@@ -121,7 +121,13 @@ Task EntryManager::Load() {
             Platform::getInstance()->ShowToast("网络不佳，请退出重试");
             co_return;
         }
-        SingleTon<LuaManager>::Instance()->Preload();
+        try {
+            SingleTon<LuaManager>::Instance()->Preload();
+        } catch (...) {
+            // Start-up ends here; the error goes on to be reported as uncaught.
+            self->outcome_ = Outcome::PreloadFailed;
+            throw;
+        }
         co_await self->checkVersion();
         if (self->needVersionUpdate) {
             self->outcome_ = Outcome::UpdateRequired;
@@ -132,7 +138,14 @@ Task EntryManager::Load() {
         co_await self->AsyncBundle();
         milestone(UEvent::LoadMain);
         self->outcome_ = Outcome::Completed;
-        if (auto done = std::exchange(self->events, nullptr)) done();
+        if (auto done = std::exchange(self->events, nullptr)) {
+            try {
+                done();
+            } catch (...) {
+                self->outcome_ = Outcome::BringUpFailed;
+                throw;
+            }
+        }
     }(this);
 }
 

@@ -40,8 +40,18 @@ public:
     // The address of the main scene.
     static inline const std::string kMainScene = "Main.lumo";
 
-    // How far start-up got: the pipeline ends completed, or early for one of three reasons.
-    enum class Outcome { Running, Completed, ScriptSyncFailed, UpdateRequired, VersionCheckFailed };
+    // How far start-up got: the pipeline ends completed, or early for one of five reasons.
+    // PreloadFailed: an error escaped the scripts' preload; BringUpFailed: an error escaped
+    // the completion callback (the managers' bring-up, which runs the scripts' "index").
+    enum class Outcome {
+        Running,
+        Completed,
+        ScriptSyncFailed,
+        PreloadFailed,
+        UpdateRequired,
+        VersionCheckFailed,
+        BringUpFailed,
+    };
     Outcome outcome() const { return outcome_; }
     // The completion callback still to be called (empty once called).
     const std::function<void()>& completionCallback() const { return events; }

@@ -4,8 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/GameTypes.h"
 #include "app/Utils.h"
-#include "engine/content/content.h"
+#include "engine/content/publish.h"
 #include "engine/storage/signature.h"
 #include "engine/storage/storage.h"
 #include "update/PackUtil.h"
@@ -85,6 +86,9 @@ PublishResult publishProject(const PublishSettings& settings) {
     r.contentFolder = root / contentFolderOf(r.channel, r.catalog);
     content::PublishOptions options;
     options.catalogId = project.value("catalogId", options.catalogId);
+    ComponentRegistry components;
+    registerGameTypes(components);
+    options.components = &components;
     content::publishContent(settings.project / required(project, "assets"), r.contentFolder,
                             options);
 

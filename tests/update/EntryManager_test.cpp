@@ -17,6 +17,7 @@
 #include "core/EventManager.h"
 #include "engine/base/text.h"
 #include "engine/content/content.h"
+#include "engine/content/publish.h"
 #include "engine/storage/digest.h"
 #include "engine/storage/storage.h"
 #include "lua/LuaManager.h"
@@ -100,7 +101,12 @@ protected:
         contentSystem = std::make_unique<content::ContentSystem>(settings, services.http);
         contentSystem->attach(services.harness.loop());
         pipeline = SingleTon<EntryManager>::Instance();
-        pipeline->Async([this] { ++completions; }, Handle<Component>(prompt));
+        pipeline->Async(
+            [this] {
+                ++completions;
+                if (completionRaises) throw std::runtime_error("no bring-up today");
+            },
+            Handle<Component>(prompt));
     }
     // Runs until the pipeline has ended one way or another (a failed version check never
     // ends: then until the requests are over).
@@ -141,6 +147,7 @@ protected:
     EntryManager* pipeline = nullptr;
     std::vector<LoadingData> progress;
     int completions = 0;
+    bool completionRaises = false;
 };
 
 }  // namespace
@@ -270,6 +277,40 @@ TEST_F(PipelineTest, UnreachableVersionFileStopsQuietly) {
     EXPECT_NE(logText().find("版本比对失败"), std::string::npos);
     EXPECT_TRUE(progressOf(Loading::LoadingBundle).empty());
     EXPECT_EQ(progressOf(Loading::CheckingVersion).back(), 0) << "no progress after the failure";
+}
+
+TEST_F(PipelineTest, AnErrorInThePreloadOrTheBringUpEndsStartUpAndIsReportedOnce) {
+    struct Case {
+        const char* name;
+        bool preloadRaises;  // else the completion callback (the bring-up) raises
+        EntryManager::Outcome outcome;
+        bool versionChecked;
+    };
+    const Case cases[] = {
+        {"preload", true, EntryManager::Outcome::PreloadFailed, false},
+        {"bring-up", false, EntryManager::Outcome::BringUpFailed, true},
+    };
+    completionRaises = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(project.path() / "Assets/Scripts/Lua/Preload.lua",
+                  c.preloadRaises ? "error('no preload today')\n" : "preloadedFrom = 'ok'\n");
+        publish();
+        services.harness.clearLog();
+        const std::size_t versionChecks = requestsFor("Version.txt");
+        start();
+        run();
+        EXPECT_EQ(pipeline->outcome(), c.outcome);
+        EXPECT_EQ(requestsFor("Version.txt") > versionChecks, c.versionChecked);
+        const auto errors = services.harness.messagesOf(log::Kind::Exception);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(
+            errors[0].condition.find(c.preloadRaises ? "no preload today" : "no bring-up today"),
+            std::string::npos)
+            << errors[0].condition;
+        pipeline->gameObject().destroy();
+        services.harness.step();
+    }
 }
 
 TEST_F(PipelineTest, SafeMethodRestartsProgressPerLocatorAndNeverSends100) {
