@@ -117,9 +117,7 @@ void Skeleton::updateWorldTransform() {
 void Skeleton::buildQuads(std::vector<SkeletonQuad>& out, const Matrix4x4& toTarget,
                           Color tint) const {
     out.clear();
-    // The 2D part of the target matrix (column-major: m[column][row]).
-    const float ta = toTarget.m[0][0], tb = toTarget.m[1][0], tx = toTarget.m[3][0];
-    const float tc = toTarget.m[0][1], td = toTarget.m[1][1], ty = toTarget.m[3][1];
+    const auto& m = toTarget.m;  // column-major: m[column][row]; skeleton points have z = 0
     for (int index : drawOrder_) {
         const Slot& slot = slots_[index];
         const RegionAttachment* region = slot.attachment();
@@ -130,7 +128,9 @@ void Skeleton::buildQuads(std::vector<SkeletonQuad>& out, const Matrix4x4& toTar
         quad.texture = region->texture();
         for (int i = 0; i < 4; ++i) {
             const Vector2 p = bone.localToWorld(region->corners[i]);
-            quad.positions[i] = {ta * p.x + tb * p.y + tx, tc * p.x + td * p.y + ty};
+            quad.positions[i] = {m[0][0] * p.x + m[1][0] * p.y + m[3][0],
+                                 m[0][1] * p.x + m[1][1] * p.y + m[3][1],
+                                 m[0][2] * p.x + m[1][2] * p.y + m[3][2]};
             quad.uvs[i] = region->uvs[i];
         }
         quad.color = {tint.r * slot.color.r, tint.g * slot.color.g, tint.b * slot.color.b,

@@ -56,7 +56,7 @@ private:
 struct SkeletonQuad {
     int slot = 0;
     const Texture* texture = nullptr;
-    Vector2 positions[4];
+    Vector3 positions[4];
     Vector2 uvs[4];
     Color color;
 };

@@ -110,19 +110,19 @@ TEST(Skeleton, QuadsFollowTheBonesInDrawOrder) {
     skeleton.slots()[1].color = {1, 0.5f, 0.25f, 0.5f};
 
     std::vector<SkeletonQuad> quads;
-    // Into a target that doubles everything and moves it by (100, 0).
-    const Matrix4x4 toTarget = Matrix4x4::trs({100, 0, 0}, Quaternion::identity(), {2, 2, 1});
+    // Into a target that doubles everything and moves it by (100, 0, 5).
+    const Matrix4x4 toTarget = Matrix4x4::trs({100, 0, 5}, Quaternion::identity(), {2, 2, 1});
     skeleton.buildQuads(quads, toTarget, {1, 1, 1, 0.5f});
     ASSERT_EQ(quads.size(), 3u);
     EXPECT_EQ(quads[0].slot, 0);
     EXPECT_EQ(quads[1].slot, 1);
     // The shadow (8x4) centred on the root.
-    EXPECT_EQ(quads[0].positions[0], (Vector2{100 - 8, -4}));
-    EXPECT_EQ(quads[0].positions[2], (Vector2{100 + 8, 4}));
+    EXPECT_EQ(quads[0].positions[0], (Vector3{100 - 8, -4, 5}));
+    EXPECT_EQ(quads[0].positions[2], (Vector3{100 + 8, 4, 5}));
     EXPECT_EQ(quads[0].uvs[0], (Vector2{0, 0.5f}));
     // Body A (4x8, 2 up the bone) on upper at (0, 10): from (-2, 8) to (2, 16), doubled.
-    EXPECT_EQ(quads[1].positions[0], (Vector2{96, 16}));
-    EXPECT_EQ(quads[1].positions[2], (Vector2{104, 32}));
+    EXPECT_EQ(quads[1].positions[0], (Vector3{96, 16, 5}));
+    EXPECT_EQ(quads[1].positions[2], (Vector3{104, 32, 5}));
     EXPECT_EQ(quads[1].color, (Color{1, 0.5f, 0.25f, 0.25f}));  // slot times tint
     EXPECT_EQ(quads[1].texture, skeleton.slots()[1].attachment()->texture());
     // Head A (4x4) on lower, turned 90 degrees at (0, 15): its bottom-left corner (-2, -2)
