@@ -67,15 +67,6 @@ void Skeleton::setAttachment(std::string_view slot, std::string_view placeholder
     setAttachment(index, placeholder);
 }
 
-void Skeleton::setToSetupPose() {
-    setBonesToSetupPose();
-    setSlotsToSetupPose();
-}
-
-void Skeleton::setBonesToSetupPose() {
-    for (Bone& bone : bones_) bone.pose = bone.data().setup;
-}
-
 void Skeleton::setSlotsToSetupPose() {
     drawOrder_.resize(slots_.size());
     for (std::size_t i = 0; i < slots_.size(); ++i) {

@@ -67,7 +67,6 @@ public:
     explicit Skeleton(std::shared_ptr<const SkeletonData> data);
 
     const SkeletonData& data() const { return *data_; }
-    const std::shared_ptr<const SkeletonData>& sharedData() const { return data_; }
 
     std::vector<Bone>& bones() { return bones_; }
     const std::vector<Bone>& bones() const { return bones_; }
@@ -96,8 +95,6 @@ public:
     // The same by slot name. Throws SkeletalError when there is no such slot.
     void setAttachment(std::string_view slot, std::string_view placeholder);
 
-    void setToSetupPose();
-    void setBonesToSetupPose();
     // Setup colours, setup attachments (looked up through the skin) and setup draw order.
     void setSlotsToSetupPose();
 

@@ -122,6 +122,18 @@ TEST_F(AnimationStateTest, MixesFromIdleIntoWalk) {
     EXPECT_EQ(step(0.1f), (Heard{"end walk", "start idle"}));
     EXPECT_FLOAT_EQ(rotation("lower"), 40);
     EXPECT_FLOAT_EQ(skeleton_.findBone("root")->pose.x, 10);
+
+    // Pairs without a mix of their own take the default; an entry's own duration rules.
+    state_.setDefaultMix(0.4f);
+    EXPECT_FLOAT_EQ(state_.setAnimation(0, "curves", true)->mixDuration(), 0.4f);
+    step(0.1f);
+    state_.setAnimation(0, "walk", true)->setMixDuration(0.2f);
+    step(0.1f);
+    // Walk half in; the other half shared by curves (at 0.2 s: 6) and idle (10), each half way
+    // through its own mix.
+    EXPECT_NEAR(rotation("lower"), 30 + 0.5f * 50 + 0.25f * 6 + 0.25f * 10, 1e-3);
+    EXPECT_EQ(step(0.1f), (Heard{"end curves", "end idle"}));
+    EXPECT_FLOAT_EQ(rotation("lower"), 30 + 50);
 }
 
 TEST_F(AnimationStateTest, AQueuedEntryStartsAtTheNextCompletionWithTheTimeLeftOver) {
