@@ -3,11 +3,9 @@
 
 #include <cstdio>
 
-#include "engine/skeletal/content_reader.h"
 #include "tools/tavrin/commands.h"
 
 int main(int argc, char** argv) {
-    tavrin::skeletal::installContentReader();
     CLI::App app{"tavrin — the Tavrin core: player and content tools"};
     app.set_version_flag("--version", std::string("tavrin ") + TAVRIN_VERSION);
     app.require_subcommand(0, 1);

@@ -64,12 +64,13 @@ TEST(Player, EarlyEndsExitAtOnceWithTheReason) {
         std::string arguments;
         std::string reason;
     };
+    const clitest::RefusingPort noServer;
     const Case cases[] = {
         {"host refuses", {}, {}, "--host-refuses", "the host refused entry"},
         {"no content server",
          {},
          {},
-         "--content http://127.0.0.1:" + std::to_string(freePort()),
+         "--content http://127.0.0.1:" + std::to_string(noServer.port()),
          "script sync failed"},
         {"newer version",
          {},
@@ -84,14 +85,14 @@ TEST(Player, EarlyEndsExitAtOnceWithTheReason) {
          },
          {},
          "--content",
-         "preload module failed: Preload:"},
+         "preload module failed: tavrin::script::ScriptError: Preload:"},
         {"index raises",
          [](const fs::path& p) {
              edit(p, "Assets/Scripts/Lua/index.lua", "EventManager = Events", "error('no index')");
          },
          {},
          "--content",
-         "index module failed: index:"},
+         "index module failed: tavrin::script::ScriptError: index:"},
         {"main scene cannot activate",
          [](const fs::path& p) {
              // Publishing refuses unknown types and fields; a value of the wrong kind gets by.
