@@ -3,7 +3,7 @@
 // address (ContentSystem::loadSkeleton), their atlas first, once this reader is installed.
 namespace tavrin::skeletal {
 
-// Installs the skeleton reader into the content system; the app and the tools call it once at
+// Installs the skeleton reader into the content system; the app's assembly calls it once at
 // start. Installing again changes nothing.
 void installContentReader();
 
