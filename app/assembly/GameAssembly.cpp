@@ -23,6 +23,8 @@
 #include "engine/render/render.h"
 #include "engine/scene/world.h"
 #include "engine/script/scene_script_api.h"
+#include "engine/skeletal/content_reader.h"
+#include "engine/skeletal/renderers.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_script_api.h"
 #include "lua/LuaManager.h"
@@ -86,6 +88,7 @@ tavrin::Component* singleton() {
 
 void connectSubsystems() {
     Subsystems::install(std::make_unique<GameSubsystems>());
+    tavrin::skeletal::installContentReader();
 
     static const StoredScriptPack storedPack;
     LuaManager::pack = &storedPack;
@@ -108,6 +111,7 @@ void connectSubsystems() {
 void registerGameTypes(tavrin::ComponentRegistry& registry) {
     tavrin::registerRenderTypes(registry);
     tavrin::registerUiTypes(registry);
+    tavrin::skeletal::registerSkeletalTypes(registry);
     tavrin::audio::registerAudioTypes(registry);
     registry.add<UmengSdk>("UmengSdk");
     registry.add<ResourceManager>("ResourceManager");

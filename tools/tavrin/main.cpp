@@ -70,6 +70,13 @@ int main(int argc, char** argv) {
     api->add_flag("--lua", apiLua, "Lua annotations (---@class, ---@field, ...)")->required();
     api->add_option("-o,--output", apiOutput, "File to write (default: standard output)");
 
+    std::string skeletonFile, skeletonAtlas;
+    auto* skeleton = app.add_subcommand(
+        "skeleton", "Check a skeleton file; list its bones, slots, skins and animations");
+    skeleton->add_option("file", skeletonFile, "Skeleton file (JSON)")->required();
+    skeleton->add_option("--atlas", skeletonAtlas,
+                         "Folder of its atlas (default: found in the assets folder around it)");
+
     CLI11_PARSE(app, argc, argv);
 
     try {
@@ -83,6 +90,8 @@ int main(int argc, char** argv) {
             return tavrin::cli::publish(publishProject, publishOutput, publishSeed, publishKey);
         if (app.got_subcommand(api)) return tavrin::cli::writeLuaApi(apiOutput);
         if (app.got_subcommand(serve)) return tavrin::cli::serveContent(serveFolder, servePort);
+        if (app.got_subcommand(skeleton))
+            return tavrin::cli::inspectSkeleton(skeletonFile, skeletonAtlas);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tavrin: %s\n", e.what());
         return 1;

@@ -15,6 +15,7 @@
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "engine/script/scene_script_api.h"
+#include "engine/skeletal/renderers.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_script_api.h"
 #include "lua/LuaManager.h"
@@ -231,6 +232,7 @@ TEST_F(GameAssemblyTest, EveryComponentTypeOfTheGameIsAPublishedClassOfItsName) 
     ComponentRegistry engineTypes;
     registerRenderTypes(engineTypes);
     registerUiTypes(engineTypes);
+    skeletal::registerSkeletalTypes(engineTypes);
     audio::registerAudioTypes(engineTypes);
     for (const auto& type : test::gameRegistry().types()) {
         if (engineTypes.find(type->type)) continue;
