@@ -46,6 +46,10 @@ void Timer::ClearTimers() {
     components().clear();
 }
 
+std::size_t Timer::ScheduledCount() {
+    return components().size();
+}
+
 void Timer::Init() {
     tavrin::World* world = tavrin::World::currentOrNull();
     if (!world) return;  // no engine yet: the next scheduling tries again

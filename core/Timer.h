@@ -9,6 +9,7 @@
 // `life` gives up `life` once (so it fires at most once per frame), leaves the list on its
 // last firing, counts down and calls its callback. Changes made by callbacks take effect in
 // the same walk. While the app is paused the task stops, so no time accrues.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,6 +43,8 @@ public:
     static void ClearTimer(std::int32_t tag);
     // Empties the list; tags keep counting.
     static void ClearTimers();
+    // How many entries are scheduled.
+    static std::size_t ScheduledCount();
 
     void start() override;
     void onApplicationPause(bool paused) override;

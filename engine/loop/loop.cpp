@@ -58,6 +58,7 @@ void Loop::step(float delta) {
     t.deltaTime = kFixedDelta;
     while (accumulator_ + 1e-7 >= kFixedDelta && steps < kMaxFixedStepsPerFrame) {
         world_.runFixedUpdates();
+        for (std::size_t i = 0; i < fixedStepHooks_.size(); ++i) guarded(fixedStepHooks_[i]);
         accumulator_ -= kFixedDelta;
         ++steps;
     }
@@ -68,6 +69,7 @@ void Loop::step(float delta) {
     world_.runStarts();
     world_.runUpdates();
     tasks_->resumeAll();
+    for (std::size_t i = 0; i < postUpdateHooks_.size(); ++i) guarded(postUpdateHooks_[i]);
     world_.runLateUpdates();
     for (std::size_t i = 0; i < messageSources_.size(); ++i)
         guarded([&] { messageSources_[i](world_); });

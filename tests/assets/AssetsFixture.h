@@ -17,6 +17,7 @@
 #include "core/LogManager.h"
 #include "engine/audio/audio.h"
 #include "engine/content/content.h"
+#include "engine/content/publish.h"
 #include "engine/host/recording/recording_host.h"
 #include "engine/net/net.h"
 #include "engine/render/render.h"
@@ -44,7 +45,8 @@ inline ComponentRegistry& registry() {
 //   atlases    "ui/icons" (sprites "star" and "moon" on one page), and for address matching
 //              "ui/Icons", "icons/start", "my-icons-mid", "tail/icons"
 //   clips      "click" (0.5 s), "bgm" (2 s)
-//   scenes     "Main", "Second" (each one root object named after the scene)
+//   scenes     "Main", "Second" (each one root object named after the scene), "Broken" (a
+//              component type that no build knows)
 inline void writeProject(const std::filesystem::path& root) {
     auto put = [&](const std::string& relative, const std::string& bytes) {
         test::writeFile(root / relative, bytes);
@@ -67,6 +69,8 @@ inline void writeProject(const std::filesystem::path& root) {
     put("sound/audio/bgm.wav", test::makeWav({.channels = 1, .rate = 8000, .frames = 16000}));
     put("scenes/scenes/Main.json", R"({"name": "Main", "objects": [{"name": "Main"}]})");
     put("scenes/scenes/Second.json", R"({"name": "Second", "objects": [{"name": "Second"}]})");
+    put("scenes/scenes/Broken.json",
+        R"({"name": "Broken", "objects": [{"name": "Broken", "components": [{"type": "Nope"}]}]})");
 }
 
 class AssetsTest : public ::testing::Test {

@@ -81,7 +81,9 @@ TEST_F(TimerTest, AnIntervalCountsDownAndLeavesTheListBeforeItsLastFiring) {
             seen.push_back({frame, entry != nullptr, entry ? entry->count : 0});
         },
         3);
+    EXPECT_EQ(Timer::ScheduledCount(), 1u);
     frames(10, 0.5f);
+    EXPECT_EQ(Timer::ScheduledCount(), 0u);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].frame, 2);
     EXPECT_EQ(seen[1].frame, 4);

@@ -1,4 +1,4 @@
-// `tavrin publish PROJECT -o DIR`: the remote layout of a game project.
+// `tavrin publish PROJECT -o DIR [--sign KEYFILE]`: the remote layout of a game project.
 #include <fmt/format.h>
 
 #include "tools/tavrin/commands.h"
@@ -7,10 +7,13 @@
 namespace tavrin::cli {
 
 int publish(const std::string& project, const std::string& output,
-            std::optional<std::uint64_t> seed) {
-    const PublishResult r = publishProject({project, output, seed});
+            std::optional<std::uint64_t> seed, const std::string& signingKey) {
+    PublishSettings settings{project, output, seed};
+    if (!signingKey.empty()) settings.signingKey = signingKey;
+    const PublishResult r = publishProject(settings);
     fmt::print("published {} {} {}: {} (md5 {}), {}, {}\n", r.channel, r.version, r.catalog,
                r.pack.string(), r.packMd5, r.versionFile.string(), r.contentFolder.string());
+    if (!r.signature.empty()) fmt::print("signed: {}\n", r.signature.string());
     return 0;
 }
 
