@@ -163,6 +163,7 @@ TEST(PublishContent, RejectsFaultyProjectsNamingTheFileAndWritesNoCatalog) {
 TEST(PublishContent, RefusesComponentTypesAndFieldsTheGameDoesNotKnow) {
     ComponentRegistry registry;
     registerRenderTypes(registry);
+    registerUiTypes(registry);
     struct Case {
         const char* file;
         const char* text;
