@@ -11,6 +11,7 @@
 #include "core/LogManager.h"
 #include "core/Timer.h"
 #include "engine/audio/audio.h"
+#include "engine/physics2d/physics2d.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "lua/LuaManager.h"
@@ -22,6 +23,7 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
     tavrin::registerRenderTypes(registry);
     tavrin::registerUiTypes(registry);
     tavrin::audio::registerAudioTypes(registry);
+    tavrin::physics2d::registerPhysics2DTypes(registry);
     registry.add<UmengSdk>("UmengSdk");
     registry.add<ResourceManager>("ResourceManager");
     registry.add<TransitionalManager>("TransitionalManager");
@@ -41,6 +43,7 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
         .message("setAccount", &AppManager::setAccount)
         .message("rewardVideoAdResult", &AppManager::rewardVideoAdResult)
         .message("AdErrorReport", &AppManager::AdErrorReport);
-    registry.add<GameManager>("GameManager");
+    auto gameManager = registry.add<GameManager>("GameManager");
+    GameManager::describeFields(gameManager);
     registry.add<EntryManager>("EntryManager");
 }

@@ -37,7 +37,8 @@ bool takeLatest(std::int64_t target, std::uint64_t serial) {
 std::pair<std::string, std::string> spriteAddress(const std::string& res) {
     const std::size_t slash = res.find('/');
     if (slash == std::string::npos)
-        throw std::invalid_argument("Source: \"" + res + "\" is not an atlas address and a sprite name");
+        throw std::invalid_argument("Source: \"" + res +
+                                    "\" is not an atlas address and a sprite name");
     const std::size_t end = res.find('/', slash + 1);
     return {res.substr(0, slash),
             res.substr(slash + 1, end == std::string::npos ? std::string::npos : end - slash - 1)};

@@ -173,9 +173,9 @@ public:
     // ---- interpolation and distance ----
     static Vector3 LuaLerp(Transform& rect, Vector3 pos, float t);
     static Vector3 LuaLerp(Transform* rect, float x1, float y1, float x2, float y2, float t);
-    static Vector3 CreatTwoBezierCurvePoint(Transform* startTr, float t, float startX,
-                                            float startY, float endPointX, float endPointY,
-                                            float middlePointX, float middlePointY);
+    static Vector3 CreatTwoBezierCurvePoint(Transform* startTr, float t, float startX, float startY,
+                                            float endPointX, float endPointY, float middlePointX,
+                                            float middlePointY);
     static Vector3 LuaCreatBezierCurvePoint(Transform* startTr, float endPointX, float endPointY,
                                             float middlePointX, float middlePointY, int idx,
                                             float fromX, float fromY);
@@ -228,8 +228,8 @@ public:
     static tavrin::tween::Sequence& ClickFlowerbedAni(Transform& rect, Callback action);
     static tavrin::tween::Sequence& LuaSlidewayScale(Transform& rect, float time,
                                                      Callback callback1, Callback callback2);
-    static tavrin::tween::Sequence& LuaSlidewayMove(Transform& rect, float time,
-                                                    Callback callback1, Callback callback2);
+    static tavrin::tween::Sequence& LuaSlidewayMove(Transform& rect, float time, Callback callback1,
+                                                    Callback callback2);
     static tavrin::tween::Sequence& LuaFillAmount(tavrin::Image& img, float val, float time,
                                                   Callback callback);
     static tavrin::tween::Tween& LuaMove(Transform& rect, float x, float y, float timer,

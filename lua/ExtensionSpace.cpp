@@ -205,9 +205,8 @@ Vector3 Extension::CreatTwoBezierCurvePoint(Transform* /*startTr*/, float t, flo
 }
 
 Vector3 Extension::LuaCreatBezierCurvePoint(Transform* /*startTr*/, float endPointX,
-                                            float endPointY, float middlePointX,
-                                            float middlePointY, int idx, float fromX,
-                                            float fromY) {
+                                            float endPointY, float middlePointX, float middlePointY,
+                                            int idx, float fromX, float fromY) {
     constexpr float kSteps = 25;
     const float t = static_cast<float>(idx) / kSteps;
     _temp1Vec3 = {fromX, fromY, 0};
@@ -276,8 +275,9 @@ int Extension::CheckOtherCollide2D1(physics2d::BoxCollider2D& collider,
                                     const std::string& collideName) {
     const auto found = queryOverlaps(collider, result1);
     if (found.empty()) return 0;
-    const bool hit = std::any_of(found.begin(), found.end(),
-                                 [&](const physics2d::Collider2D* c) { return named(c, collideName); });
+    const bool hit = std::any_of(found.begin(), found.end(), [&](const physics2d::Collider2D* c) {
+        return named(c, collideName);
+    });
     return hit ? 1 : 2;
 }
 

@@ -56,8 +56,7 @@ void Extension::ShowFood(Transform& transform, Callback onComplete) {
 void Extension::Flow(RectTransform& transform, float /*height*/, Callback callback) {
     transform.setLocalScale({1, 1, 1});
     transform.setAnchoredPosition({0, 0});
-    withCompletion(tween::anchorPosYTo(transform, 300, 0.3f).setEase(Ease::InExpo, kOne),
-                   callback);
+    withCompletion(tween::anchorPosYTo(transform, 300, 0.3f).setEase(Ease::InExpo, kOne), callback);
 }
 
 void Extension::FlowToY(RectTransform& transform, float y, Callback callback) {
@@ -75,8 +74,8 @@ void Extension::SlideDownEffect(RectTransform& rect, float y, Callback callBack)
 
 Tween& Extension::NodeFlyEffect(RectTransform& rect, float time, int type, float x, float y,
                                 Callback callback) {
-    return withCompletion(
-        tween::anchorPosTo(rect, {x, y}, time).setEase(nodeFlyEase(type), kOne), callback);
+    return withCompletion(tween::anchorPosTo(rect, {x, y}, time).setEase(nodeFlyEase(type), kOne),
+                          callback);
 }
 
 Sequence& Extension::ListMoveAni(RectTransform& rect, float x, Callback action) {
@@ -180,8 +179,7 @@ Tween& Extension::LuaMove(Transform& rect, float x, float y, float timer, Callba
     return t;
 }
 
-void Extension::LuaLocalMove(Transform& rect, float x, float y, float timer,
-                             Callback onComplete) {
+void Extension::LuaLocalMove(Transform& rect, float x, float y, float timer, Callback onComplete) {
     withCompletion(tween::localMoveTo(rect, {x, y, 0}, timer), onComplete);
 }
 

@@ -51,7 +51,21 @@ void publishRequests(Vm& vm) {
                      "data17", "action"))
         .method("SendExchangeCodeRequest", &GameManager::SendExchangeCodeRequest,
                 args("uid", "code", "action"))
-        .method("RequestBackgroundTime", &GameManager::RequestBackgroundTime, args("action"));
+        .method("RequestBackgroundTime", &GameManager::RequestBackgroundTime, args("action"))
+        .field("isDown", &GameManager::isDown)
+        .field("downPos", &GameManager::downPos)
+        .field("downTime", &GameManager::downTime)
+        .field("fingerId", &GameManager::fingerId)
+        .field("trailing", &GameManager::trailing)
+        .field("cameraScale", &GameManager::cameraScale)
+        .field("days", &GameManager::days)
+        .method("setClickTrailing", &GameManager::setClickTrailing, args("clickTrailing"))
+        .method("getCameraScale", &GameManager::getCameraScale)
+        .method("setCameraScale", &GameManager::setCameraScale, args("value"))
+        .method("isClick", &GameManager::isClick, args("pos"))
+        .method("showTrailing", &GameManager::showTrailing)
+        .method("hideTrailing", &GameManager::hideTrailing)
+        .method("moveTrailing", &GameManager::moveTrailing, args("mouthPos"));
 }
 
 void publishNotifications(Vm& vm) {
