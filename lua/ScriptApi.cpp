@@ -12,9 +12,11 @@
 #include "core/GameEvent.h"
 #include "core/LogManager.h"
 #include "core/Timer.h"
+#include "engine/physics2d/script_api.h"
 #include "engine/script/binding.h"
 #include "engine/script/scene_api.h"
 #include "engine/ui/script_api.h"
+#include "lua/ExtensionScriptApi.h"
 #include "lua/LuaManager.h"
 #include "online/OnlineScriptApi.h"
 
@@ -112,6 +114,7 @@ void publishLuaHost(Vm& vm) {
 void publishScriptApi(Vm& vm) {
     publishSceneApi(vm);
     publishUiApi(vm);
+    publishPhysics2DApi(vm);
     publishEvents(vm);
     publishTimer(vm);
     publishLog(vm);
@@ -120,4 +123,5 @@ void publishScriptApi(Vm& vm) {
     publishAppApi(vm);
     publishOnlineApi(vm);
     publishAssetsApi(vm);
+    publishExtension(vm);
 }

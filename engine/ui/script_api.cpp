@@ -76,6 +76,12 @@ void publishWidgets(Vm& vm) {
         .field("interactable", &CanvasGroup::interactable)
         .field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
         .field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
+    Class<SpriteRenderer, Component>(vm, "SpriteRenderer")
+        .field("color", &SpriteRenderer::color)
+        .field("flipX", &SpriteRenderer::flipX)
+        .field("flipY", &SpriteRenderer::flipY)
+        .field("sortingLayer", &SpriteRenderer::sortingLayer)
+        .field("sortingOrder", &SpriteRenderer::sortingOrder);
     Class<Graphic, Component>(vm, "Graphic")
         .field("color", &Graphic::color)
         .field("raycastTarget", &Graphic::raycastTarget)
