@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "app/assembly/GameAssembly.h"
 #include "engine/input/input.h"
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/camera.h"
@@ -17,7 +18,6 @@
 #include "engine/testing/harness.h"
 #include "engine/ui/ui.h"
 #include "lua/Extension.h"
-#include "lua/ScriptApi.h"
 #include "tests/app/GameServicesFixture.h"
 
 namespace extensiontest {
@@ -29,7 +29,7 @@ protected:
     ExtensionTest() {
         Screen::setSize(1000, 2000);
         Extension::Reset();
-        publishScriptApi(vm);
+        registerGameScriptApi(vm.registry());
         GameObject& eye = h.world().createObject("Main Camera");
         eye.setTag("MainCamera");
         eye.transform().setPosition({0, 0, -10});

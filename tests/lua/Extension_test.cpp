@@ -333,7 +333,7 @@ TEST_F(ExtensionTest, SourceFailsOnAnAddressWithoutSlashAndSkipsADestroyedTarget
 }
 
 TEST_F(ExtensionTest, SpriteBoundsAndPositions) {
-    Transform& plain = object("plain", {3, 4, 5});
+    object("plain", {3, 4, 5});
     Transform& shown = object("shown", {1, 1, 2});
     shown.gameObject().addComponent<SpriteRenderer>().sprite =
         std::make_shared<Sprite>(Sprite{"s", "", nullptr, {0, 0, 400, 100}});  // 4 x 1, centred

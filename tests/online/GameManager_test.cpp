@@ -479,8 +479,9 @@ TEST_F(GameManagerTouchTest, OnlyTheFirstFingerOfAPinchIsTracked) {
         h().step(1, 0.02f);
         if (manager().isDown) trailPath.push_back(Vector2(trail->position()));
         const input::Touch* first = touches.touch(0);
-        if (touches.touch(1) && first && first->phase != input::TouchPhase::Ended)
+        if (touches.touch(1) && first && first->phase != input::TouchPhase::Ended) {
             EXPECT_EQ(manager().fingerId, 0);
+        }
     }
     ASSERT_FALSE(trailPath.empty());
     // The first finger goes from (500, 1000) to (400, 900): world (-0.4, -1.7) to (-1.4, -2.7).

@@ -1,14 +1,20 @@
-#include "engine/script/scene_api.h"
+#include "engine/script/scene_script_api.h"
 
+#include "engine/loop/task.h"
 #include "engine/scene/scene.h"
 #include "engine/script/binding.h"
 
 namespace tavrin::script {
 
-void publishSceneApi(Vm& vm) {
-    Class<Object>(vm, "Object").property("instanceId", &Object::instanceId);
+void registerSceneScriptApi(Registry& registry) {
+    Class<Task>(registry, "Task")
+        .doc("A native frame task: a patch returns it, or yields it to wait for it; it runs once");
+    Class<Object>(registry, "Object")
+        .doc("Anything of the engine that can be destroyed")
+        .property("instanceId", &Object::instanceId);
 
-    Class<GameObject, Object>(vm, "GameObject")
+    Class<GameObject, Object>(registry, "GameObject")
+        .doc("A scene object")
         .property("name", &GameObject::name,
                   [](GameObject& o, const std::string& name) { o.setName(name); })
         .property("tag", &GameObject::tag,
@@ -17,15 +23,18 @@ void publishSceneApi(Vm& vm) {
         .property("activeSelf", &GameObject::activeSelf)
         .property("activeInHierarchy", &GameObject::activeInHierarchy)
         .property("transform", [](const GameObject& o) { return &o.transform(); })
-        .method("SetActive", &GameObject::setActive, args("value"))
-        .method("Destroy", &GameObject::destroy);
+        .method("SetActive", &GameObject::setActive, args("value"),
+                doc("Activates or deactivates the object"))
+        .method("Destroy", &GameObject::destroy, doc("Destroys the object and its children"));
 
-    Class<Component, Object>(vm, "Component")
+    Class<Component, Object>(registry, "Component")
+        .doc("A part of a scene object")
         .property("gameObject", [](const Component& c) { return &c.gameObject(); })
         .property("transform", [](const Component& c) { return &c.transform(); })
         .property("enabled", &Component::enabled, &Component::setEnabled);
 
-    Class<Transform, Component>(vm, "Transform")
+    Class<Transform, Component>(registry, "Transform")
+        .doc("A scene object's place, rotation and scale")
         .property("position", &Transform::position, &Transform::setPosition)
         .property("localPosition", &Transform::localPosition, &Transform::setLocalPosition)
         .property("eulerAngles", &Transform::eulerAngles, &Transform::setEulerAngles)
@@ -36,19 +45,25 @@ void publishSceneApi(Vm& vm) {
                   [](Transform& t, Transform* parent) { t.setParent(parent); })
         .property("childCount", &Transform::childCount)
         .method("SetParent", &Transform::setParent, args("parent", "worldPositionStays"),
-                defaults(true))
-        .method("GetChild", &Transform::child, args("index"))
+                defaults(true), doc("Moves the transform under another (nil: to the root)"))
+        .method("GetChild", &Transform::child, args("index"), doc("The child at the index"))
         .method(
             "Find", [](const Transform& t, const std::string& path) { return t.find(path); },
-            args("path"))
-        .method("GetSiblingIndex", &Transform::siblingIndex)
-        .method("SetSiblingIndex", &Transform::setSiblingIndex, args("index"))
-        .method("SetAsFirstSibling", &Transform::setAsFirstSibling)
-        .method("SetAsLastSibling", &Transform::setAsLastSibling)
-        .method("TransformPoint", &Transform::transformPoint, args("point"))
-        .method("InverseTransformPoint", &Transform::inverseTransformPoint, args("point"));
+            args("path"), doc("The descendant at the path of names, or nil"))
+        .method("GetSiblingIndex", &Transform::siblingIndex, doc("The place among its siblings"))
+        .method("SetSiblingIndex", &Transform::setSiblingIndex, args("index"),
+                doc("Moves it to a place among its siblings"))
+        .method("SetAsFirstSibling", &Transform::setAsFirstSibling,
+                doc("Moves it first among its siblings"))
+        .method("SetAsLastSibling", &Transform::setAsLastSibling,
+                doc("Moves it last among its siblings"))
+        .method("TransformPoint", &Transform::transformPoint, args("point"),
+                doc("A local point in world space"))
+        .method("InverseTransformPoint", &Transform::inverseTransformPoint, args("point"),
+                doc("A world point in local space"));
 
-    Class<RectTransform, Transform>(vm, "RectTransform")
+    Class<RectTransform, Transform>(registry, "RectTransform")
+        .doc("A UI element's rectangle: anchors, pivot and offsets")
         .property("anchorMin", &RectTransform::anchorMin, &RectTransform::setAnchorMin)
         .property("anchorMax", &RectTransform::anchorMax, &RectTransform::setAnchorMax)
         .property("pivot", &RectTransform::pivot, &RectTransform::setPivot)
@@ -67,7 +82,7 @@ void publishSceneApi(Vm& vm) {
                     axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical,
                     size);
             },
-            args("axis", "size"));
+            args("axis", "size"), doc("Sets the width (axis 0) or height (axis 1)"));
 }
 
 }  // namespace tavrin::script

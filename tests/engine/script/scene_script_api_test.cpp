@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/script/scene_api.h"
+#include "engine/script/scene_script_api.h"
 #include "engine/script/vm.h"
 #include "engine/testing/harness.h"
 
@@ -13,7 +13,7 @@ TEST(SceneApi, ScriptsPlaceFindAndDestroyObjects) {
     door.transform().setParent(&house.transform());
     GameObject& panel = h.world().createUiObject("Panel");
     script::Vm vm;
-    script::publishSceneApi(vm);
+    script::registerSceneScriptApi(vm.registry());
     vm.setGlobal("house", &house);
     vm.setGlobal("panel", panel.rectTransform());
     vm.run(R"(
