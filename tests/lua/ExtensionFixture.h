@@ -46,7 +46,7 @@ protected:
     }
     ~ExtensionTest() override {
         Extension::Reset();
-        Extension::loadSprite = {};
+        Extension::loadSprite = assembledLoader_;
         Screen::setSize(1080, 2340);
     }
 
@@ -94,6 +94,9 @@ protected:
     script::Vm vm;
     Camera* camera = nullptr;
     Canvas* canvas = nullptr;
+
+private:
+    decltype(Extension::loadSprite) assembledLoader_ = Extension::loadSprite;
 };
 
 inline void expectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
