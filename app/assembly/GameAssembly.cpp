@@ -20,13 +20,17 @@
 #include "core/LogManager.h"
 #include "core/Timer.h"
 #include "engine/audio/audio.h"
+#include "engine/physics2d/physics2d.h"
+#include "engine/physics2d/physics2d_script_api.h"
 #include "engine/render/render.h"
+#include "engine/render/render_script_api.h"
 #include "engine/scene/world.h"
 #include "engine/script/scene_script_api.h"
 #include "engine/skeletal/content_reader.h"
 #include "engine/skeletal/renderers.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_script_api.h"
+#include "lua/Extension.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaScriptApi.h"
 #include "online/GameManager.h"
@@ -106,6 +110,10 @@ void connectSubsystems() {
     LogManager::errorReporter = [](const std::string& msg) {
         if (AppManager* app = AppManager::Instance.get()) app->ErrorReport(msg);
     };
+    Extension::loadSprite = [](const std::string& atlas, const std::string& sprite,
+                               Extension::SpriteDelivery deliver) {
+        SingleTon<ResourceManager>::Instance()->LoadAtlas(atlas, sprite, std::move(deliver));
+    };
 }
 
 void registerGameTypes(tavrin::ComponentRegistry& registry) {
@@ -113,6 +121,7 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
     tavrin::registerUiTypes(registry);
     tavrin::skeletal::registerSkeletalTypes(registry);
     tavrin::audio::registerAudioTypes(registry);
+    tavrin::physics2d::registerPhysics2DTypes(registry);
     registry.add<UmengSdk>("UmengSdk");
     registry.add<ResourceManager>("ResourceManager");
     registry.add<TransitionalManager>("TransitionalManager");
@@ -132,7 +141,8 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
         .message("setAccount", &AppManager::setAccount)
         .message("rewardVideoAdResult", &AppManager::rewardVideoAdResult)
         .message("AdErrorReport", &AppManager::AdErrorReport);
-    registry.add<GameManager>("GameManager");
+    auto gameManager = registry.add<GameManager>("GameManager");
+    GameManager::describeFields(gameManager);
     registry.add<EntryManager>("EntryManager");
 }
 
@@ -145,6 +155,8 @@ void assembleGame(tavrin::ComponentRegistry& registry) {
 
 void registerGameScriptApi(tavrin::script::Registry& registry) {
     tavrin::script::registerSceneScriptApi(registry);
+    tavrin::script::registerRenderScriptApi(registry);
+    tavrin::script::registerPhysics2DScriptApi(registry);
     tavrin::script::registerUiScriptApi(registry);
     registerCoreScriptApi(registry);
     registerLuaScriptApi(registry);

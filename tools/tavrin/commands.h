@@ -16,6 +16,7 @@ struct RunOptions {
     std::string channel, catalog;
     bool hostRefuses = false;
     bool quiet = false;
+    std::string taps;  // scripted touches at game times, "t:x,y ..." (engine/input's form)
 };
 int runPlayer(const RunOptions& options);
 
