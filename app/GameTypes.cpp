@@ -16,11 +16,13 @@
 #include "lua/LuaManager.h"
 #include "online/GameManager.h"
 #include "online/MyLocalNotification.h"
+#include "ui/UiKitTypes.h"
 #include "update/EntryManager.h"
 
 void registerGameTypes(tavrin::ComponentRegistry& registry) {
     tavrin::registerRenderTypes(registry);
     tavrin::registerUiTypes(registry);
+    registerUiKitTypes(registry);
     tavrin::audio::registerAudioTypes(registry);
     registry.add<UmengSdk>("UmengSdk");
     registry.add<ResourceManager>("ResourceManager");
