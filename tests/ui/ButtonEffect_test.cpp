@@ -26,7 +26,9 @@ protected:
         rect = &r;
         return *ButtonEffect::get(r.gameObject());
     }
-    Vector2 centre() const { return {375 + rect->anchoredPosition().x, 667 + rect->anchoredPosition().y}; }
+    Vector2 centre() const {
+        return {375 + rect->anchoredPosition().x, 667 + rect->anchoredPosition().y};
+    }
     float y() const { return rect->anchoredPosition().y; }
     // Frames of kFrame; the y of each.
     std::vector<float> frames(int n) {

@@ -37,11 +37,17 @@ TEST_F(TouchWidgetsTest, TouchHandlerCallsBackOncePerPressWithThePointerPosition
         Log expected;
     };
     const Case cases[] = {
-        {"a tap: one up, though release and exit both come", {}, {200, 200},
+        {"a tap: one up, though release and exit both come",
+         {},
+         {200, 200},
          {"down 200,200", "up 200,200", "click"}},
-        {"a drag inside", {{200, 230}, {200, 250}}, {200, 250},
+        {"a drag inside",
+         {{200, 230}, {200, 250}},
+         {200, 250},
          {"down 200,200", "move 200,230", "move 200,250", "up 200,250", "click"}},
-        {"leaving is the release", {{200, 250}, {500, 250}}, {500, 250},
+        {"leaving is the release",
+         {{200, 250}, {500, 250}},
+         {500, 250},
          {"down 200,200", "move 200,250", "up 500,250", "move 500,250"}},
     };
     for (const Case& c : cases) {
