@@ -51,9 +51,7 @@ tavrin::Task TransitionalManager::goLoadScene(std::string sceneName, Callback on
                            : nullptr;
     const auto activation = scene ? scene->activate() : nullptr;
     if (!activation) {
-        // The player is told to leave and retry; the switch stays as it is.
-        LogManager::Error("load" + sceneName + "fail" + load->error());
-        Platform::getInstance()->ShowToast("网络不佳，请退出重试");
+        fail(sceneName, load->error());
         co_return;
     }
     LogManager::Log("start active " + sceneName);
@@ -68,17 +66,32 @@ tavrin::Task TransitionalManager::goLoadScene(std::string sceneName, Callback on
 
     EventManager::sendEvent(GameEvent::UnloadScene);
     SingleTon<ResourceManager>::Instance()->ClearAll();
-    activation->setAllowSceneActivation(true);
 
+    // Listening before the activation proceeds: the new scene's scripts may announce it
+    // ready as soon as it starts, in the frame that activates it.
     const tavrin::Handle<TransitionalManager> self(this);
-    EventManager::on(GameEvent::ActiveScene,
-                     Listener(Listener::Function([self, sceneName, onLoaded](const EventPayload&) {
-                         TransitionalManager* manager = self.get();
-                         if (!manager) return;
-                         LogManager::Log("load" + sceneName + "complete");
-                         if (AppManager* app = AppManager::Instance.get()) app->HideUISwitch();
-                         EventManager::offAll(GameEvent::ActiveScene);
-                         manager->state = loadState::None;
-                         if (onLoaded) onLoaded();
-                     })));
+    const Listener whenActive(Listener::Function([self, sceneName, onLoaded](const EventPayload&) {
+        TransitionalManager* manager = self.get();
+        if (!manager) return;
+        LogManager::Log("load" + sceneName + "complete");
+        if (AppManager* app = AppManager::Instance.get()) app->HideUISwitch();
+        EventManager::offAll(GameEvent::ActiveScene);
+        manager->state = loadState::None;
+        if (onLoaded) onLoaded();
+    }));
+    EventManager::on(GameEvent::ActiveScene, whenActive);
+    activation->setAllowSceneActivation(true);
+    co_await activation;
+    if (activation->status() != Status::Succeeded) {
+        // Scene data that cannot be shown ends the switch as a failed load does.
+        EventManager::off(GameEvent::ActiveScene, whenActive);
+        fail(sceneName, activation->error());
+    }
+}
+
+void TransitionalManager::fail(const std::string& sceneName, const std::string& error) {
+    // The player is told to leave and retry; the switch stays as it is.
+    failure_ = "load" + sceneName + "fail" + error;
+    LogManager::Error(failure_);
+    Platform::getInstance()->ShowToast("网络不佳，请退出重试");
 }

@@ -3,7 +3,8 @@
 // reports the load progress as `Loading` events, clears the old scene's resources just
 // before the new scene activates, and completes when the scripts raise `ActiveScene`.
 // `switchScene` also shows the switch screen and ignores requests while a switch is under
-// way; `loadScene` does neither.
+// way; `loadScene` does neither. A scene that fails to load or to activate ends the switch
+// with an error line and a toast, and nothing else changes.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,9 @@ public:
     // When idle: shows the switch screen and loads `scene`; otherwise ignored.
     void switchScene(const std::string& scene, Callback callback);
     void loadComplete() { state = loadState::None; }
+    // The error line of the last load that failed, to load or to activate; empty while none
+    // has.
+    const std::string& failure() const { return failure_; }
 
     // The progress record sent with every progress event, reused.
     std::shared_ptr<LoadingData> data = std::make_shared<LoadingData>();
@@ -36,4 +40,8 @@ public:
 private:
     tavrin::Task goLoadScene(std::string sceneName, Callback onLoaded);
     void sendProgress(std::int32_t percent);
+    // Logs the error line and asks the player to leave and retry.
+    void fail(const std::string& sceneName, const std::string& error);
+
+    std::string failure_;
 };

@@ -12,6 +12,7 @@
 
 #include "bench/ratio.h"
 #include "engine/content/content.h"
+#include "engine/content/publish.h"
 #include "engine/net/net.h"
 #include "engine/storage/storage.h"
 

@@ -13,6 +13,7 @@
 #include "assets/ResourceManager.h"
 #include "bench/ratio.h"
 #include "engine/content/content.h"
+#include "engine/content/publish.h"
 #include "engine/log/log.h"
 #include "engine/net/net.h"
 #include "engine/scene/world.h"

@@ -182,7 +182,8 @@ tavrin::Task GameManager::RequestTime(std::function<void(std::int32_t)> action) 
         return p->call<tavrin::Task>(this, action);
     return [](std::function<void(std::int32_t)> action) -> tavrin::Task {
         LogManager::Log("RequestTime---------------");
-        auto request = tavrin::Services::httpClient().get(timeUrl());
+        auto request = tavrin::Services::httpClient().get(
+            timeUrl(), {.maxBytes = 4096, .timeout = std::chrono::seconds(30)});
         co_await tavrin::until(request);
         if (request->result() != tavrin::net::Result::Success) {
             LogManager::Log("RequestBackgroundTime  Error  " + request->error());

@@ -1,9 +1,11 @@
 #include "update/EntryManager.h"
 
-#include <cctype>
+#include <chrono>
+#include <filesystem>
 
 #include <fmt/format.h>
 
+#include "app/Deployment.h"
 #include "app/GameConst.h"
 #include "app/Platform.h"
 #include "app/SingleTon.h"
@@ -18,9 +20,10 @@
 #include "engine/log/log.h"
 #include "engine/net/net.h"
 #include "engine/services/services.h"
-#include "engine/storage/digest.h"
+#include "engine/storage/signature.h"
 #include "engine/storage/storage.h"
 #include "lua/LuaManager.h"
+#include "update/PackStore.h"
 #include "update/PackUtil.h"
 #include "update/Paths.h"
 
@@ -30,6 +33,15 @@ namespace storage = tavrin::storage;
 
 namespace {
 
+using namespace std::chrono_literals;
+
+// Bounds of the pipeline's requests. The texts are a few bytes and answer quickly; the pack
+// is bounded by the deployment settings, and a deadline that cuts it resumes at the next
+// start.
+constexpr std::uint64_t kTextMaxBytes = 4096;
+constexpr auto kTextDeadline = 30s;
+constexpr auto kPackDeadline = 10min;
+
 void milestone(const std::string& evt) {
     SingleTon<UmengSdk>::Instance()->SendEvent(evt);
 }
@@ -38,17 +50,35 @@ int percent(float fraction) {
     return static_cast<int>(fraction * 100);
 }
 
-std::string storedMetaText() {
-    const std::string path = UpdatePaths::storedMeta();
-    if (!storage::exists(path)) return {};
-    return std::string(tavrin::text::withoutBom(storage::readAll(path)));
+// Why the downloaded pack's signature does not hold; empty when it does.
+std::string signatureProblem(const std::string& publicKey, const std::string& pack,
+                             const tavrin::net::HttpRequest& signature) {
+    if (signature.result() != tavrin::net::Result::Success)
+        return "its signature is not available: " + signature.error();
+    try {
+        if (!storage::PublicKey::parse(publicKey).verifies(storage::readAll(pack),
+                                                           signature.text()))
+            return "Lua.pack.sig is not a valid signature of it";
+    } catch (const storage::StorageError& e) {
+        return std::string("its signature cannot be checked: ") + e.what();
+    }
+    return {};
 }
 
-bool isMd5Text(const std::string& text) {
-    if (text.size() != 32) return false;
-    for (unsigned char c : text)
-        if (!std::isxdigit(c)) return false;
-    return true;
+// Why the downloaded pack does not open; empty when its index reads.
+std::string openProblem(const std::string& pack) {
+    try {
+        tavrin::PackUtil::prepare(pack);
+    } catch (const tavrin::PackError& e) {
+        return std::string("it does not open: ") + e.what();
+    }
+    return {};
+}
+
+// A content operation that failed writes why to the log; the pipeline goes on.
+void logIfFailed(const content::Operation& operation, std::string_view step) {
+    if (operation.status() == content::Status::Failed)
+        LogManager::Error(fmt::format("{} failed: {}", step, operation.error()));
 }
 
 }  // namespace
@@ -80,13 +110,24 @@ Task EntryManager::Load() {
         return p->call<Task>(this);
     return [](EntryManager* self) -> Task {
         milestone(UEvent::InitLua);
+        try {
+            PackStore::removeLeftovers();
+        } catch (const std::exception& e) {
+            LogManager::Warn(std::string("leftovers of an earlier store stay: ") + e.what());
+        }
         co_await self->AsyncLua();
         if (!self->luaOk) {
             self->outcome_ = Outcome::ScriptSyncFailed;
             Platform::getInstance()->ShowToast("网络不佳，请退出重试");
             co_return;
         }
-        SingleTon<LuaManager>::Instance()->Preload();
+        try {
+            SingleTon<LuaManager>::Instance()->Preload();
+        } catch (...) {
+            // Start-up ends here; the error goes on to be reported as uncaught.
+            self->outcome_ = Outcome::PreloadFailed;
+            throw;
+        }
         co_await self->checkVersion();
         if (self->needVersionUpdate) {
             self->outcome_ = Outcome::UpdateRequired;
@@ -97,7 +138,14 @@ Task EntryManager::Load() {
         co_await self->AsyncBundle();
         milestone(UEvent::LoadMain);
         self->outcome_ = Outcome::Completed;
-        if (auto done = std::exchange(self->events, nullptr)) done();
+        if (auto done = std::exchange(self->events, nullptr)) {
+            try {
+                done();
+            } catch (...) {
+                self->outcome_ = Outcome::BringUpFailed;
+                throw;
+            }
+        }
     }(this);
 }
 
@@ -106,12 +154,11 @@ Task EntryManager::AsyncLua() {
         return p->call<Task>(this);
     return [](EntryManager* self) -> Task {
         self->SendEvent(Loading::CheckingUpdate, 0);
-        const bool hasStored = storage::exists(UpdatePaths::storedMeta());
-        const std::string stored = storedMetaText();
+        const std::optional<std::string> stored = PackStore::meta();
         const std::string folder = self->getRemotePathWithVersion();
         LogManager::Log("md5path: " + folder + "Lua.meta");
-        auto& http = tavrin::Services::httpClient();
-        auto meta = http.get(folder + "Lua.meta");
+        auto meta = tavrin::Services::httpClient().get(
+            folder + "Lua.meta", {.maxBytes = kTextMaxBytes, .timeout = kTextDeadline});
         for (;;) {
             self->SendEvent(Loading::CheckingUpdate, percent(meta->downloadProgress()));
             if (meta->isDone()) break;
@@ -120,34 +167,86 @@ Task EntryManager::AsyncLua() {
         if (meta->result() != tavrin::net::Result::Success) {
             self->luaOk = false;
             LogManager::Error("check remote md5 failed");
+            LogManager::Error(meta->error());
             co_return;
         }
         const std::string remote = meta->text();
-        const bool same = hasStored && remote == stored;
+        const bool same = stored && remote == *stored;
         LogManager::Log(std::string("md5") + (same ? "True" : "False"));
         if (same) {
             LogManager::Log("lua no change");
-            self->openStoredPack();
-            // A stored meta whose pack is missing or unreadable counts as a change.
-            if (self->luaOk) co_return;
-            self->luaOk = true;
+            // A stored pack that is not the one its meta names, or that is missing or
+            // unreadable, counts as a change.
+            if (PackStore::packMatches(remote)) {
+                self->openStoredPack();
+                if (self->luaOk) co_return;
+                self->luaOk = true;
+            } else {
+                LogManager::Warn("stored script pack is not the one its meta names");
+            }
         }
-        self->SendEvent(Loading::CheckingLua, 0);
-        auto pack = http.get(folder + "Lua.pack");
+        co_await self->downloadPack(folder, remote);
+        if (self->luaOk) self->openStoredPack();
+    }(this);
+}
+
+Task EntryManager::downloadPack(std::string folder, std::string remote) {
+    SendEvent(Loading::CheckingLua, 0);
+    auto& http = tavrin::Services::httpClient();
+    const std::string download = UpdatePaths::downloadedPack();
+    // A part kept from an interrupted download is resumed only when the meta is the pack's
+    // digest, which then proves the joined file.
+    const bool checkable = PackStore::isDigest(remote);
+    std::error_code ignored;
+    if (!checkable) std::filesystem::remove(download + ".part", ignored);
+    std::string problem;
+    for (int attempt = 0;; ++attempt) {
+        auto pack =
+            http.get(folder + "Lua.pack", {.toFile = download,
+                                           .resume = checkable,
+                                           .maxBytes = Deployment::current().maxDownloadBytes,
+                                           .timeout = kPackDeadline});
         for (;;) {
-            self->SendEvent(Loading::CheckingLua, percent(pack->downloadProgress()));
+            SendEvent(Loading::CheckingLua, percent(pack->downloadProgress()));
             if (pack->isDone()) break;
             co_await tavrin::nextFrame();
         }
-        if (pack->result() != tavrin::net::Result::Success ||
-            !packMatchesMeta(pack->text(), remote)) {
-            LogManager::Error("download remote lua failed");
-            self->luaOk = false;
-            co_return;
+        if (pack->result() != tavrin::net::Result::Success) {
+            problem = pack->error();
+            break;
         }
-        self->unZipLua(pack->text(), remote);
-        if (self->luaOk) self->openStoredPack();
-    }(this);
+        if (!checkable || PackStore::fileHasDigest(download, remote)) break;
+        std::filesystem::remove(download, ignored);
+        // The kept part may have been of another pack: then once more from the start.
+        if (attempt == 0 && pack->resumedBytes() > 0) continue;
+        problem = "Lua.pack: its MD5 digest is not the one Lua.meta names";
+        break;
+    }
+    const std::string& publicKey = Deployment::current().packPublicKey;
+    if (problem.empty() && !publicKey.empty()) {
+        auto signature = http.get(folder + "Lua.pack.sig",
+                                  {.maxBytes = kTextMaxBytes, .timeout = kTextDeadline});
+        co_await tavrin::until(signature);
+        if (auto why = signatureProblem(publicKey, download, *signature); !why.empty())
+            problem = "Lua.pack: " + why;
+    }
+    if (problem.empty()) {
+        if (auto why = openProblem(download); !why.empty()) problem = "Lua.pack: " + why;
+    }
+    if (problem.empty()) {
+        try {
+            storeDownloadedPack(download, remote);
+        } catch (const storage::StorageError& e) {
+            problem = std::string("Lua.pack cannot be stored: ") + e.what();
+        }
+    }
+    if (!problem.empty()) {
+        // The stored files stay as they were.
+        std::filesystem::remove(download, ignored);
+        LogManager::Error("download remote lua failed");
+        LogManager::Error(problem);
+        luaOk = false;
+    }
 }
 
 void EntryManager::openStoredPack() {
@@ -159,18 +258,22 @@ void EntryManager::openStoredPack() {
     }
 }
 
-bool EntryManager::packMatchesMeta(const std::string& pack, const std::string& meta) {
-    if (!isMd5Text(meta)) return true;  // an opaque version text: nothing to check against
-    std::string lower = meta;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return storage::md5Hex(pack) == lower;
+void EntryManager::storeDownloadedPack(const std::string& file, const std::string& md5) {
+    // A script's replacement of unZipLua gets the pack's bytes, as unZipLua always did.
+    if (kUnZipLua.patch()) [[unlikely]] {
+        unZipLua(storage::readAll(file), md5);
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        return;
+    }
+    PackStore::replace(file, md5);
 }
 
 void EntryManager::unZipLua(const std::string& datas, const std::string& md5) {
     if (auto* p = kUnZipLua.patch()) [[unlikely]]
         return p->call(this, datas, md5);
-    storage::writeAtomic(UpdatePaths::storedPack(), datas);
-    storage::writeAtomic(UpdatePaths::storedMeta(), std::string(tavrin::text::kUtf8Bom) + md5);
+    storage::writeAtomic(UpdatePaths::downloadedPack(), datas);
+    PackStore::replace(UpdatePaths::downloadedPack(), md5);
 }
 
 Task EntryManager::checkVersion() {
@@ -180,7 +283,8 @@ Task EntryManager::checkVersion() {
         self->SendEvent(Loading::CheckingVersion, 0);
         self->needVersionUpdate = false;
         const std::string address = self->getRemotePath() + "Version.txt";
-        auto request = tavrin::Services::httpClient().get(address);
+        auto request = tavrin::Services::httpClient().get(
+            address, {.maxBytes = kTextMaxBytes, .timeout = kTextDeadline});
         while (!request->isDone()) {
             self->SendEvent(Loading::CheckingVersion, percent(request->downloadProgress()));
             co_await tavrin::nextFrame();
@@ -222,11 +326,14 @@ Task EntryManager::AsyncBundle() {
         content::ContentSystem& system = content::ContentSystem::current();
         system.clearResourceLocators();
         LogManager::Log(GameConst::RemoteAddress + "async bundle");
-        co_await system.initialize();
+        auto initialize = system.initialize();
+        co_await initialize;
+        logIfFailed(*initialize, "content initialize");
         LogManager::Log("finish initialize async");
         auto check = system.checkForCatalogUpdates();
         co_await check;
         LogManager::Log("finish check for catalog");
+        logIfFailed(*check, "catalog check");
         const auto list = check->result();
         if (!list) {
             LogManager::Log("loadingList is 空");
@@ -244,6 +351,7 @@ Task EntryManager::AsyncBundle() {
         }
         auto update = system.updateCatalogs(*list);
         co_await update;
+        logIfFailed(*update, "catalog update");
         const std::vector<content::ResourceLocator> locators = update->result();
         if (GameConst::loadingMethod == LoadingBundleMethod::Fast) {
             LogManager::Log("快速加载");
@@ -263,6 +371,7 @@ Task EntryManager::AsyncBundle() {
                 self->SendEvent(Loading::LoadingBundle, percent(download->percentComplete()));
                 co_await tavrin::nextFrame();
             }
+            logIfFailed(*download, "bundle download");
             LogManager::Log("下载完成");
             system.release(update);
             co_return;
@@ -278,6 +387,7 @@ Task EntryManager::AsyncBundle() {
                     static_cast<int>(download->percentComplete() * (downCount + 1) / count * 100));
                 co_await tavrin::nextFrame();
             }
+            logIfFailed(*download, "bundle download");
             ++downCount;
             system.release(download);
         }

@@ -24,8 +24,8 @@ public:
     tavrin::Task AsyncLua();
     tavrin::Task AsyncBundle();
     void BeforeAsyncBundle();
-    // Stores a downloaded pack and its MD5 text: each through a temporary and a rename, the
-    // pack first, so a stored meta never describes a pack that is not wholly on disk.
+    // Stores a pack and its MD5 text as one step (see PackStore): a stored meta never
+    // describes another pack than the stored one.
     void unZipLua(const std::string& datas, const std::string& md5);
     void SendEvent(Loading state, int progress);
     void loadMain(const EventPayload& data);
@@ -40,8 +40,18 @@ public:
     // The address of the main scene.
     static inline const std::string kMainScene = "Main.lumo";
 
-    // How far start-up got: the pipeline ends completed, or early for one of three reasons.
-    enum class Outcome { Running, Completed, ScriptSyncFailed, UpdateRequired, VersionCheckFailed };
+    // How far start-up got: the pipeline ends completed, or early for one of five reasons.
+    // PreloadFailed: an error escaped the scripts' preload; BringUpFailed: an error escaped
+    // the completion callback (the managers' bring-up, which runs the scripts' "index").
+    enum class Outcome {
+        Running,
+        Completed,
+        ScriptSyncFailed,
+        PreloadFailed,
+        UpdateRequired,
+        VersionCheckFailed,
+        BringUpFailed,
+    };
     Outcome outcome() const { return outcome_; }
     // The completion callback still to be called (empty once called).
     const std::function<void()>& completionCallback() const { return events; }
@@ -49,8 +59,13 @@ public:
 private:
     // PackUtil::prepare on the stored pack; a pack that cannot be read ends the sync.
     void openStoredPack();
-    // Whether the downloaded pack is the one the meta names (when the meta is an MD5 digest).
-    static bool packMatchesMeta(const std::string& pack, const std::string& meta);
+    // Downloads "Lua.pack" from `folder` (resuming a kept part), checks it against `remote`,
+    // its signature when the settings hold a key, and its index, and only then stores it;
+    // any failure clears luaOk and leaves the stored pack as it was.
+    tavrin::Task downloadPack(std::string folder, std::string remote);
+    // Moves the checked download in as the stored pack, through unZipLua when a script
+    // replaced that.
+    void storeDownloadedPack(const std::string& file, const std::string& md5);
 
     LoadingData data;
     std::function<void()> events;

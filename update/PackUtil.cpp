@@ -335,6 +335,19 @@ void PackUtil::unpack(const fs::path& filepath, const fs::path& root) {
                 fmt::format("pack entry \"{}\" is not a plain relative path; nothing was unpacked",
                             entry.first));
     }
+    // A symbolic link already in the output folder would carry a write elsewhere.
+    for (const auto& entry : dic) {
+        fs::path at = root;
+        for (const fs::path& part : fs::path(entry.first)) {
+            at /= part;
+            std::error_code ec;
+            if (fs::is_symlink(fs::symlink_status(at, ec)))
+                throw PackError(fmt::format(
+                    "{} is a symbolic link, which unpacking does not write through; nothing "
+                    "was unpacked",
+                    at.string()));
+        }
+    }
     for (const auto& [name, data] : dic) {
         const fs::path target = root / name;
         std::error_code ec;
@@ -343,10 +356,9 @@ void PackUtil::unpack(const fs::path& filepath, const fs::path& root) {
             throw PackError(fmt::format("cannot create folder {}: {}",
                                         target.parent_path().string(), ec.message()));
         dec(bytes, std::int64_t(data.start) + 1, std::int64_t(data.length) - 1, bytes[data.start]);
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data() + data.start + 1), data.length - 1);
-        out.close();
-        if (!out) throw PackError(fmt::format("cannot write {}", target.string()));
+        const std::string_view script(reinterpret_cast<const char*>(bytes.data() + data.start + 1),
+                                      std::size_t(data.length) - 1);
+        orPackError([&] { storage::writeAtomic(target.string(), script); });
     }
 }
 

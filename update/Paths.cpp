@@ -23,6 +23,10 @@ std::string UpdatePaths::storedMeta() {
     return root() + "/game.meta";
 }
 
+std::string UpdatePaths::downloadedPack() {
+    return root() + "/Lua.pack";
+}
+
 std::string UpdatePaths::DataRoot() {
     return ensureFolder(tavrin::storage::dataRoot() + "/Configs/");
 }

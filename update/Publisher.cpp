@@ -5,7 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Utils.h"
-#include "engine/content/content.h"
+#include "engine/content/publish.h"
+#include "engine/storage/signature.h"
 #include "engine/storage/storage.h"
 #include "update/PackUtil.h"
 
@@ -41,7 +42,7 @@ std::string contentFolderOf(const std::string& channel, const std::string& catal
     return channel + "/" + catalog + "/content";
 }
 
-PublishResult publishProject(const PublishSettings& settings) {
+PublishResult publishProject(const PublishSettings& settings, const ComponentRegistry& components) {
     const fs::path projectFile = settings.project / "project.json";
     nlohmann::json project;
     try {
@@ -71,12 +72,20 @@ PublishResult publishProject(const PublishSettings& settings) {
         r.pack.string(), texts(project, "scriptExclude"), static_cast<std::uint8_t>(key),
         settings.seed ? PackUtil::randomKeys(*settings.seed) : PackUtil::KeySource{});
     r.packMd5 = Utils::GetFileMd5(r.pack);
+    // The signature before the meta: a client that sees the new meta finds both in place.
+    if (settings.signingKey) {
+        r.signature = versionFolder / "Lua.pack.sig";
+        storage::writeAtomic(
+            r.signature.string(),
+            storage::signEd25519(*settings.signingKey, storage::readAll(r.pack.string())));
+    }
     storage::writeAtomic(r.meta.string(), r.packMd5);
 
     // Content: catalog and bundles beside the channel's version file.
     r.contentFolder = root / contentFolderOf(r.channel, r.catalog);
     content::PublishOptions options;
     options.catalogId = project.value("catalogId", options.catalogId);
+    options.components = &components;
     content::publishContent(settings.project / required(project, "assets"), r.contentFolder,
                             options);
 

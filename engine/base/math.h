@@ -76,6 +76,18 @@ struct Rect {
     Vector2 size() const { return {width, height}; }
 };
 
+// An axis-aligned box by its centre and half-size.
+struct Bounds {
+    Vector3 center{}, extents{};
+    friend bool operator==(Bounds a, Bounds b) = default;
+    Vector3 size() const { return extents * 2.0f; }
+    Vector3 min() const { return center - extents; }
+    Vector3 max() const { return center + extents; }
+    static Bounds fromMinMax(Vector3 min, Vector3 max) {
+        return {(min + max) * 0.5f, (max - min) * 0.5f};
+    }
+};
+
 // Column-major affine 4x4 matrix (m[column][row]).
 struct Matrix4x4 {
     float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};

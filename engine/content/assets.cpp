@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/render/render.h"
+#include "engine/scene/serialization.h"
 
 namespace tavrin::content {
 
@@ -24,17 +25,26 @@ std::optional<SpriteReference> asSpriteReference(const json& value) {
     return SpriteReference{{}, atlas->get<std::string>(), sprite->get<std::string>()};
 }
 
+// Both recurse once per level, so data nested deeper than any template or scene may be is
+// refused (see engine/scene/serialization.h).
+void refuseDeeperThanAllowed(std::size_t depth) {
+    if (depth > kMaxNesting)
+        throw std::runtime_error("nests deeper than " + std::to_string(kMaxNesting) + " levels");
+}
+
 void collectFromValue(const json& value, const std::string& componentType,
-                      std::vector<SpriteReference>& out) {
+                      std::vector<SpriteReference>& out, std::size_t depth) {
+    refuseDeeperThanAllowed(depth);
     if (auto reference = asSpriteReference(value)) {
         reference->componentType = componentType;
         out.push_back(std::move(*reference));
     } else if (value.is_array()) {
-        for (const json& item : value) collectFromValue(item, componentType, out);
+        for (const json& item : value) collectFromValue(item, componentType, out, depth + 1);
     }
 }
 
-void collectFromObject(const json& object, std::vector<SpriteReference>& out) {
+void collectFromObject(const json& object, std::vector<SpriteReference>& out, std::size_t depth) {
+    refuseDeeperThanAllowed(depth);
     if (!object.is_object()) return;
     if (auto components = object.find("components");
         components != object.end() && components->is_array())
@@ -45,10 +55,10 @@ void collectFromObject(const json& object, std::vector<SpriteReference>& out) {
                 type != component.end() && type->is_string() ? type->get<std::string>() : "";
             auto fields = component.find("fields");
             if (fields == component.end() || !fields->is_object()) continue;
-            for (const json& value : *fields) collectFromValue(value, typeName, out);
+            for (const json& value : *fields) collectFromValue(value, typeName, out, depth + 4);
         }
     if (auto children = object.find("children"); children != object.end() && children->is_array())
-        for (const json& child : *children) collectFromObject(child, out);
+        for (const json& child : *children) collectFromObject(child, out, depth + 2);
 }
 
 // A texture file is named by itself, never by a path.
@@ -74,9 +84,9 @@ std::vector<float> numbers(const json& value, std::size_t count, const std::stri
 std::vector<SpriteReference> findSpriteReferences(const json& data, bool scene) {
     std::vector<SpriteReference> out;
     if (!scene) {
-        collectFromObject(data, out);
+        collectFromObject(data, out, 1);
     } else if (auto objects = data.find("objects"); objects != data.end() && objects->is_array()) {
-        for (const json& object : *objects) collectFromObject(object, out);
+        for (const json& object : *objects) collectFromObject(object, out, 3);
     }
     return out;
 }

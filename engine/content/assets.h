@@ -23,10 +23,11 @@ struct SpriteReference {
 };
 
 // Every {"atlas": .., "sprite": ..} value in the component fields of a template (one object)
-// or of a scene ({"objects": [...]}), in file order.
+// or of a scene ({"objects": [...]}), in file order. Throws std::runtime_error for data
+// nested deeper than a template or scene may be (kMaxNesting, engine/scene/serialization.h).
 std::vector<SpriteReference> findSpriteReferences(const nlohmann::json& data, bool scene);
 
-// Builds an atlas from its descriptor (atlas.json, see content.h) and the texture files it
+// Builds an atlas from its descriptor (atlas.json, see publish.h) and the texture files it
 // names, which `textureFile` supplies by file name (none when missing). Throws
 // std::runtime_error naming what is wrong.
 using TextureSource = std::function<std::optional<std::string>(const std::string& file)>;

@@ -10,32 +10,25 @@
 //   - the cache in the persistent data folder ("content-cache/") holds downloaded catalogs
 //     ("catalogs/") and bundles ("bundles/<name>/<hash>.bundle").
 // Every bundle is checked against the SHA-256 hash its catalog lists before it is used; a
-// download is stored under its final name only once it passed that check.
+// download is stored under its final name only once it passed that check. A download cut
+// short leaves its partial file ("<hash>.bundle.download.part"), which the next attempt
+// continues with a byte-range request.
+//
+// A catalog update takes effect only once the bundles the new catalog needs are all here and
+// verified; until then (and for good, when one of them cannot be had) the previous catalog
+// and its bundles stay in force, and the next start tries the update again. Once an update
+// is applied, cached bundles that no catalog lists any more are removed, and the cache is
+// kept within its budget. A bundle that a loaded asset uses is never removed.
 //
 // Every operation is asynchronous and advanced by update(), once per frame (see attach);
 // waitForCompletion() finishes one at once, blocking. Nothing here uses threads.
 //
-// Publishing builds catalogs and bundles from a project's assets folder:
-//   <assets>/<group>/templates/**/<name>.json    template, address "<path>/<name>"
-//   <assets>/<group>/scenes/**/<name>.json       scene, address "<path>/<name>"
-//   <assets>/<group>/atlases/**/<name>/atlas.json + the PNG files it names
-//                                                 sprite atlas, address "<path>/<name>"
-//   <assets>/<group>/audio/**/<name>.wav          audio clip, address "<path>/<name>"
-// Paths are relative to the kind's folder, so "scenes/Main.lumo.json" has the address
-// "Main.lumo". Each group becomes one bundle named after its folder. atlas.json lists the
-// sprites: {"sprites": [{"name": "button", "texture": "page0.png", "rect": [x, y, w, h],
-// "pivot": [0.5, 0.5], "pixelsPerUnit": 100}]} (rect defaults to the whole texture, pivot
-// to the centre, pixelsPerUnit to 100). Sprite fields in templates and scenes name
-// {"atlas": address, "sprite": name} (see engine/render/render.h); the atlas becomes a
-// dependency of the template or scene. The output folder holds "catalog_<id>.json", its
-// hash file and one "<group>_<hash prefix>.bundle" per group (formats: catalog.h,
-// bundle.h); it is what the server serves, and what an app may ship in its own folder.
+// Publishing, which builds catalogs and bundles, is in publish.h.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -137,7 +130,8 @@ struct TemplateAsset {
 };
 
 // The activation of a loaded scene: it replaces every loaded scene (but the survivors) once
-// allowed, in the next update. Progress stays at 0.9 while held back and is 1 when done.
+// allowed, in the next update. Progress stays at 0.9 while held back and is 1 when done. Its
+// result is the scene shown, until a later scene load replaces it and releases this handle.
 class SceneActivation : public AsyncOperation<Scene*> {
 public:
     void setAllowSceneActivation(bool allow) { allow_ = allow; }
@@ -181,6 +175,9 @@ struct Settings {
     std::vector<std::string> catalogIds;
     // Downloaded content; empty for storage::dataRoot() + "/content-cache" at initialize.
     std::filesystem::path cacheFolder;
+    // The most bytes of bundles the cache keeps: after an update is applied, the bundles
+    // used longest ago go first, those in use never.
+    std::uint64_t cacheBudget = std::uint64_t{1} << 30;
 };
 
 class ContentSystem {
@@ -200,20 +197,26 @@ public:
     // after the HTTP client's polling so each frame sees that frame's transfers.
     void attach(Loop& loop);
 
-    // Forgets the loaded catalogs; loaded assets stay loaded.
+    // Forgets the loaded catalogs (and any waiting update); loaded assets stay loaded.
     void clearResourceLocators();
     std::vector<ResourceLocator> resourceLocators() const;
     // Loads the catalogs: the cached copy of each (from an earlier update) if it is sound,
     // else the app's own. Result: the loaded locators.
     std::shared_ptr<LocatorsOperation> initialize();
     std::shared_ptr<CatalogCheck> checkForCatalogUpdates();
-    // Downloads the published catalogs, checks them against their hash files, caches them
-    // and puts them in place of the loaded ones. Result: the updated locators.
+    // Downloads the published catalogs and checks them against their hash files. A catalog
+    // whose bundles are all here replaces the loaded one (and is cached) at once; any other
+    // waits for downloadDependencies to bring its bundles. Result: the updated locators.
     std::shared_ptr<LocatorsOperation> updateCatalogs(std::vector<std::string> ids);
     // Makes the bundles that the assets under `keys` need (the union over all keys)
-    // available locally, downloading what the app and the cache lack. Progress counts
-    // bytes to download.
+    // available locally, downloading what the app and the cache lack; keys are looked up in
+    // the catalogs an update fetched before those in force. When it ends, each waiting
+    // catalog whose bundles are now all here is applied, and each that needed a bundle that
+    // failed is dropped (see catalogUpdateFailure). Progress counts bytes to download.
     std::shared_ptr<Operation> downloadDependencies(std::vector<std::string> keys);
+    // Why the latest catalog update was not applied, for the caller to report; empty when it
+    // was (or is still waiting for its bundles). The previous catalogs then stay in force.
+    const std::string& catalogUpdateFailure() const;
 
     std::shared_ptr<TemplateLoad> loadTemplate(std::string_view address);
     std::shared_ptr<AtlasLoad> loadAtlas(std::string_view address);
@@ -234,28 +237,5 @@ private:
     std::shared_ptr<detail::Core> core_;
     ContentSystem* previous_ = nullptr;
 };
-
-class PublishError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-struct PublishOptions {
-    std::string catalogId = "main";
-};
-
-struct PublishSummary {
-    std::filesystem::path catalog;
-    std::vector<std::string> bundleFiles;
-    std::size_t assetCount = 0;
-};
-
-// Builds the catalog, its hash file and the bundles of an assets folder (layout at the top)
-// into `outputFolder`. Every file is checked first (JSON parses, images decode, WAV headers
-// are sound, named sprites exist); on an error nothing of the catalog is written and
-// PublishError says which file is at fault. Unchanged content gives identical files.
-PublishSummary publishContent(const std::filesystem::path& assetsFolder,
-                              const std::filesystem::path& outputFolder,
-                              const PublishOptions& options = {});
 
 }  // namespace tavrin::content

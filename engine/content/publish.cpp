@@ -8,9 +8,11 @@
 #include "engine/content/assets.h"
 #include "engine/content/bundle.h"
 #include "engine/content/catalog.h"
-#include "engine/content/content.h"
 #include "engine/content/hash.h"
+#include "engine/content/publish.h"
 #include "engine/render/render.h"
+#include "engine/scene/registry.h"
+#include "engine/scene/serialization.h"
 #include "engine/storage/storage.h"
 
 namespace tavrin::content {
@@ -82,7 +84,8 @@ EntryKind entryKind(AssetType type) {
     return EntryKind::Template;
 }
 
-Item readJsonAsset(AssetType type, const fs::path& file, const fs::path& kindFolder) {
+Item readJsonAsset(AssetType type, const fs::path& file, const fs::path& kindFolder,
+                   const ComponentRegistry* components) {
     if (file.extension() != ".json")
         throw PublishError(file.string() + ": expected a .json file here");
     const std::string bytes = readFile(file);
@@ -93,6 +96,16 @@ Item readJsonAsset(AssetType type, const fs::path& file, const fs::path& kindFol
         throw PublishError(file.string() + " is not valid JSON: " + e.what());
     }
     if (!data.is_object()) throw PublishError(file.string() + " must hold a JSON object");
+    if (nestsDeeperThan(data, kMaxNesting))
+        throw PublishError(file.string() + " nests deeper than " + std::to_string(kMaxNesting) +
+                           " levels");
+    if (components) {
+        try {
+            checkComponentTypes(*components, data, type == AssetType::Scene);
+        } catch (const SceneError& e) {
+            throw PublishError(file.string() + ": " + e.what());
+        }
+    }
     Item item{type, addressOf(file, kindFolder), {}, file, {}, {}, {}};
     item.spriteReferences = findSpriteReferences(data, type == AssetType::Scene);
     item.parts.push_back({entryKind(type), item.address, bytes});
@@ -147,7 +160,7 @@ Item readAtlasFolder(const fs::path& descriptorFile, const fs::path& kindFolder)
     return item;
 }
 
-std::vector<Item> readGroup(const fs::path& groupFolder) {
+std::vector<Item> readGroup(const fs::path& groupFolder, const ComponentRegistry* components) {
     std::vector<Item> items;
     for (const fs::path& kindFolder : sortedChildren(groupFolder)) {
         const std::string kind = kindFolder.filename().string();
@@ -158,7 +171,7 @@ std::vector<Item> readGroup(const fs::path& groupFolder) {
         if (kind == "templates" || kind == "scenes") {
             const AssetType type = kind == "templates" ? AssetType::Template : AssetType::Scene;
             for (const fs::path& file : sortedFiles(kindFolder))
-                items.push_back(readJsonAsset(type, file, kindFolder));
+                items.push_back(readJsonAsset(type, file, kindFolder, components));
         } else if (kind == "audio") {
             for (const fs::path& file : sortedFiles(kindFolder))
                 items.push_back(readAudio(file, kindFolder));
@@ -203,7 +216,7 @@ PublishSummary publishContent(const fs::path& assetsFolder, const fs::path& outp
                     groupFolder.string() +
                     ": a group's name may hold only letters, digits, '_', '-' and '.'");
             groups.push_back(group);
-            for (Item& item : readGroup(groupFolder)) {
+            for (Item& item : readGroup(groupFolder, options.components)) {
                 item.group = group;
                 const std::string address = item.address;
                 auto [it, added] = items.try_emplace(address, std::move(item));

@@ -2,10 +2,12 @@
 // The frame loop. One frame, in this frozen order:
 //   1. input        — input hooks (touches, polling of asynchronous services such as HTTP)
 //   2. fixed steps  — fixedUpdate of every component once per 0.02 s in the accumulator
-//                     (at most kMaxFixedStepsPerFrame per frame); deltaTime reads 0.02 there
+//                     (at most kMaxFixedStepsPerFrame per frame), each pass followed by the
+//                     fixed-step hooks (the physics step); deltaTime reads 0.02 there
 //   3. start        — start() of components created or enabled since the last frame
 //   4. update       — update() of every started, active and enabled component
-//   5. tasks        — frame tasks whose wait is over resume
+//   5. tasks        — frame tasks whose wait is over resume, then the post-update hooks
+//                     (navigation agents move)
 //   6. after-frame  — lateUpdate()
 //   7. host messages— messages from the host delivered to scene objects by name
 //   8. destroy flush— memory of objects destroyed during the frame is released
@@ -56,6 +58,13 @@ public:
 
     // Hooks run in the input phase, in the order added.
     void addInputHook(std::function<void()> hook) { inputHooks_.push_back(std::move(hook)); }
+    // Hooks run after each fixedUpdate pass, and once a frame after the frame tasks.
+    void addFixedStepHook(std::function<void()> hook) {
+        fixedStepHooks_.push_back(std::move(hook));
+    }
+    void addPostUpdateHook(std::function<void()> hook) {
+        postUpdateHooks_.push_back(std::move(hook));
+    }
     // Sources drained in the host-message phase.
     void addMessageSource(std::function<void(World&)> source) {
         messageSources_.push_back(std::move(source));
@@ -71,9 +80,8 @@ private:
     bool paused_ = false;
     bool focused_ = true;
     bool quitRequested_ = false;
-    std::vector<std::function<void()>> inputHooks_;
+    std::vector<std::function<void()>> inputHooks_, fixedStepHooks_, postUpdateHooks_;
     std::vector<std::function<void(World&)>> messageSources_;
-    Loop* previous_ = nullptr;
 };
 
 }  // namespace tavrin

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,7 +24,7 @@ enum class Result {
     Success,
     ConnectionError,      // no answer: refused, unresolved, TLS failure, timeout, cut off, aborted
     ProtocolError,        // the server answered with HTTP status >= 400
-    DataProcessingError,  // the answer arrived but could not be stored (e.g. file write failed)
+    DataProcessingError,  // the answer could not be taken: larger than allowed, or not stored
 };
 
 // Ordered (name, value) pairs of a URL-encoded form.
@@ -40,18 +41,39 @@ struct ClientOptions {
     // Giving up on a server that does not accept the connection.
     std::chrono::milliseconds connectTimeout{15000};
     // A transfer slower than `lowSpeedBytesPerSecond` for `lowSpeedWindow` is aborted, so a
-    // server that stops sending ends the request. The window has whole-second resolution.
-    long lowSpeedBytesPerSecond = 1;
-    std::chrono::seconds lowSpeedWindow{30};
+    // server that stops sending, or sends a trickle, ends the request. The window has
+    // whole-second resolution.
+    long lowSpeedBytesPerSecond = 1024;
+    std::chrono::seconds lowSpeedWindow{15};
+    // Bound and overall deadline of a GET that sets none of its own.
+    std::uint64_t maxBodyBytes = 64ull << 20;
+    std::chrono::milliseconds requestTimeout{std::chrono::minutes(10)};
     // PEM file of trusted certificate authorities; empty uses the system bundle.
     std::filesystem::path caBundle;
 };
 
 struct GetOptions {
     // When set, the body is streamed to "<toFile>.part" and renamed to `toFile` only when the
-    // request succeeds; on any failure the partial file is removed and `toFile` is untouched.
-    // The body is then not kept in memory.
+    // request succeeds; `toFile` is never touched otherwise. The body is not kept in memory.
     std::filesystem::path toFile;
+    // With `toFile`: a failed or interrupted request keeps "<toFile>.part", and a request
+    // that finds one asks only for the rest ("Range: bytes=N-"). The rest is appended when
+    // the server answers 206 from exactly that offset; a 200 (the whole file) replaces the
+    // partial file, and any other range answer makes the request start again from zero.
+    // Without `resume` a partial file is removed whenever the request fails.
+    bool resume = false;
+    // The largest body accepted, in bytes (for a resumed download, the whole file). A longer
+    // answer, or one whose Content-Length announces more, ends as a DataProcessingError.
+    // Unset: the client's `maxBodyBytes`.
+    std::optional<std::uint64_t> maxBytes;
+    // Overall deadline from the start of the transfer. Unset: the client's `requestTimeout`.
+    std::optional<std::chrono::milliseconds> timeout;
+};
+
+// A form post is a call to a service whose answer is short.
+struct PostOptions {
+    std::uint64_t maxBytes = 64 << 10;
+    std::chrono::milliseconds timeout{30000};
 };
 
 class HttpClient;
@@ -73,7 +95,10 @@ public:
     std::span<const std::byte> bytes() const { return std::as_bytes(std::span(body_)); }
     // 0..1, never decreasing; 1 once the request succeeded. Stays 0 while the size is unknown.
     float downloadProgress() const { return progress_; }
+    // Bytes of the body so far; for a resumed download, the kept part included.
     std::uint64_t downloadedBytes() const { return downloaded_; }
+    // Bytes that a resumed download kept from an earlier attempt (0 when it started afresh).
+    std::uint64_t resumedBytes() const { return resumed_; }
 
     // Stops the transfer; the request ends as a ConnectionError. No effect once done.
     void abort();
@@ -89,6 +114,7 @@ private:
     std::string body_;
     float progress_ = 0.0f;
     std::uint64_t downloaded_ = 0;
+    std::uint64_t resumed_ = 0;
     std::unique_ptr<Transfer> transfer_;
 };
 
@@ -103,7 +129,8 @@ public:
     // Requests start on the next poll(). A request that cannot even be set up (bad file path)
     // is returned already done with its error.
     std::shared_ptr<HttpRequest> get(std::string_view url, GetOptions options = {});
-    std::shared_ptr<HttpRequest> postForm(std::string_view url, const FormFields& fields);
+    std::shared_ptr<HttpRequest> postForm(std::string_view url, const FormFields& fields,
+                                          PostOptions options = {});
 
     // Advances all transfers without waiting and completes the finished ones.
     void poll();

@@ -1,5 +1,7 @@
 #include "engine/render/material.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 

@@ -39,16 +39,23 @@ void GameObject::setActive(bool active) {
 }
 
 void GameObject::propagateActivation() {
-    const Transform* parent = transform_->parent();
-    const bool now = activeSelf_ && (!parent || parent->gameObject().activeInHierarchyCache_);
-    activeInHierarchyCache_ = now;
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i].get();
-        if (c != transform_) c->refreshActivation();
+    // Depth first, each object before its children, without recursion (a tree may be deep).
+    // An object's children are taken when it is reached: its hooks may re-parent them.
+    std::vector<GameObject*> stack{this};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        const Transform* parent = o->transform_->parent();
+        o->activeInHierarchyCache_ =
+            o->activeSelf_ && (!parent || parent->gameObject().activeInHierarchyCache_);
+        for (std::size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            if (c != o->transform_) c->refreshActivation();
+        }
+        const auto& children = o->transform_->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(&(*it)->gameObject());
     }
-    // Copy: a hook may re-parent children while we walk them.
-    const std::vector<Transform*> children = transform_->children();
-    for (Transform* child : children) child->gameObject().propagateActivation();
 }
 
 Component& GameObject::attach(std::unique_ptr<Component> component, std::uint8_t hookMask) {

@@ -2,12 +2,36 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
 
 namespace tavrin {
 
 using nlohmann::json;
+
+namespace {
+
+SceneError objectsTooDeep() {
+    return SceneError("objects nest more than " + std::to_string(kMaxObjectDepth) + " levels deep");
+}
+
+}  // namespace
+
+bool nestsDeeperThan(const json& data, std::size_t levels) {
+    std::vector<std::pair<const json*, std::size_t>> stack{{&data, 1}};
+    while (!stack.empty()) {
+        const auto [value, depth] = stack.back();
+        stack.pop_back();
+        if (!value->is_structured()) continue;
+        if (depth > levels) return true;
+        for (const json& child : *value) stack.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
 
 // Builds object trees from JSON with every object held inactive until fields and
 // references are set, so awake and onEnable see a complete tree.
@@ -16,8 +40,9 @@ public:
     SceneReader(World& world, const std::vector<Handle<Object>>* externals)
         : world_(world), externals_(externals) {}
 
-    GameObject& build(const json& data, Transform* parent) {
+    GameObject& build(const json& data, Transform* parent, std::size_t depth = 1) {
         if (!data.is_object()) throw SceneError("an object must be a JSON object");
+        if (depth > kMaxObjectDepth) throw objectsTooDeep();
         const bool rect = data.contains("rect");
         GameObject& o = rect ? world_.createUiObject(data.value("name", "GameObject"))
                              : world_.createObject(data.value("name", "GameObject"));
@@ -45,7 +70,7 @@ public:
         }
         if (auto it = data.find("children"); it != data.end()) {
             if (!it->is_array()) throw SceneError("\"children\" must be an array");
-            for (const json& child : *it) build(child, o.transform_);
+            for (const json& child : *it) build(child, o.transform_, depth + 1);
         }
         return o;
     }
@@ -211,7 +236,8 @@ public:
         index(root);
     }
 
-    json object(const GameObject& o) const {
+    json object(const GameObject& o, std::size_t depth = 1) const {
+        if (depth > kMaxObjectDepth) throw objectsTooDeep();
         json out;
         out["name"] = o.name();
         if (o.tag() != "Untagged") out["tag"] = o.tag();
@@ -250,7 +276,7 @@ public:
         if (!components.empty()) out["components"] = std::move(components);
         json children = json::array();
         for (const Transform* child : t.children())
-            if (!child->destroyed()) children.push_back(object(child->gameObject()));
+            if (!child->destroyed()) children.push_back(object(child->gameObject(), depth + 1));
         if (!children.empty()) out["children"] = std::move(children);
         return out;
     }
@@ -286,10 +312,17 @@ public:
     Object* resolve(const json&) const override { return nullptr; }
 
 private:
-    void index(const GameObject& o) {
-        order_.push_back(&o);
-        for (const Transform* child : o.transform().children())
-            if (!child->destroyed()) index(child->gameObject());
+    // Parents before their children, in child order.
+    void index(const GameObject& root) {
+        std::vector<const GameObject*> stack{&root};
+        while (!stack.empty()) {
+            const GameObject* o = stack.back();
+            stack.pop_back();
+            order_.push_back(o);
+            const auto& children = o->transform().children();
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                if (!(*it)->destroyed()) stack.push_back(&(*it)->gameObject());
+        }
     }
 
     std::string pathFromRoot(const GameObject& o) const {
@@ -330,6 +363,42 @@ void readSceneObjects(World& world, const json& sceneData) {
         throw;
     }
     for (GameObject* root : roots) reader.activate(*root);
+}
+
+namespace {
+
+void checkObjectTypes(const ComponentRegistry& registry, const json& object, std::size_t depth) {
+    if (!object.is_object()) throw SceneError("an object must be a JSON object");
+    if (depth > kMaxObjectDepth) throw objectsTooDeep();
+    if (auto components = object.find("components"); components != object.end()) {
+        if (!components->is_array()) throw SceneError("\"components\" must be a list");
+        for (const json& component : *components) {
+            auto type = component.is_object() ? component.find("type") : component.end();
+            if (type == component.end() || !type->is_string())
+                throw SceneError("a component needs a \"type\"");
+            const ComponentType* known = registry.find(type->get<std::string>());
+            if (!known)
+                throw SceneError("unknown component type \"" + type->get<std::string>() + "\"");
+            if (auto fields = component.find("fields");
+                fields != component.end() && fields->is_object())
+                for (const auto& [name, value] : fields->items())
+                    if (!known->field(name))
+                        throw SceneError("component " + known->name + " has no field \"" + name +
+                                         "\"");
+        }
+    }
+    if (auto children = object.find("children"); children != object.end() && children->is_array())
+        for (const json& child : *children) checkObjectTypes(registry, child, depth + 1);
+}
+
+}  // namespace
+
+void checkComponentTypes(const ComponentRegistry& registry, const json& data, bool scene) {
+    if (!scene) return checkObjectTypes(registry, data, 1);
+    if (auto objects = data.find("objects"); objects != data.end()) {
+        if (!objects->is_array()) throw SceneError("\"objects\" must be a list");
+        for (const json& object : *objects) checkObjectTypes(registry, object, 1);
+    }
 }
 
 json writeObject(const GameObject& root) {

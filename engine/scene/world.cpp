@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/current.h"
 #include "engine/log/log.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/serialization.h"
 
 namespace tavrin {
-namespace {
-World* currentWorld = nullptr;
-}
 
 std::vector<GameObject*> Scene::rootObjects() const {
     std::vector<GameObject*> roots;
@@ -20,14 +19,14 @@ std::vector<GameObject*> Scene::rootObjects() const {
     return roots;
 }
 
-World::World(ComponentRegistry* registry) : registry_(registry), previous_(currentWorld) {
+World::World(ComponentRegistry* registry) : registry_(registry) {
     if (!registry_) {
         ownedRegistry_ = std::make_unique<ComponentRegistry>();
         registry_ = ownedRegistry_.get();
     }
     survivors_ = &newScene("DontDestroyOnLoad");
     activeScene_ = &newScene("Untitled");
-    currentWorld = this;
+    CurrentInstance<World>::enter(this);
 }
 
 World::~World() {
@@ -36,16 +35,15 @@ World::~World() {
         if (!objects_[i]->destroyed() && !objects_[i]->transform().parent())
             destroyObject(*objects_[i]);
     flushDestroyed();
-    if (currentWorld == this) currentWorld = previous_;
+    CurrentInstance<World>::leave(this);
 }
 
 World& World::current() {
-    if (!currentWorld) throw std::logic_error("no engine world exists");
-    return *currentWorld;
+    return CurrentInstance<World>::require("no engine world exists");
 }
 
 World* World::currentOrNull() {
-    return currentWorld;
+    return CurrentInstance<World>::get();
 }
 
 void World::reportError(std::exception_ptr error) const {
@@ -115,7 +113,8 @@ Scene& World::beginSingleLoad(std::string name) {
     for (GameObject* o : doomed) destroyObject(*o);
     for (auto& s : scenes_)
         if (s.get() != survivors_) s->loaded_ = false;
-    // Unloaded scenes stay allocated: destroyed objects still name theirs until the flush.
+    // Unloaded scenes are freed by the flush: until then destroyed objects still name theirs.
+    sceneUnloaded_ = true;
     activeScene_ = &newScene(std::move(name));
     return *activeScene_;
 }
@@ -256,18 +255,34 @@ void World::destroyObject(GameObject& object) {
 }
 
 void World::flushDestroyed() {
-    if (!anyDestroyed_) return;
-    anyDestroyed_ = false;
-    const auto gone = [](Component* c) { return c->destroyed(); };
-    std::erase_if(components_, gone);
-    std::erase_if(updaters_, gone);
-    std::erase_if(fixedUpdaters_, gone);
-    std::erase_if(lateUpdaters_, gone);
-    std::erase_if(pendingStart_, [](Component* c) { return c->destroyed(); });
-    for (auto& o : objects_)
-        if (!o->destroyed())
-            std::erase_if(o->components_, [](const auto& c) { return c->destroyed(); });
-    std::erase_if(objects_, [](const auto& o) { return o->destroyed(); });
+    if (!anyDestroyed_ && !sceneUnloaded_) return;
+    sceneUnloaded_ = false;
+    if (anyDestroyed_) {
+        anyDestroyed_ = false;
+        const auto gone = [](Component* c) { return c->destroyed(); };
+        std::erase_if(components_, gone);
+        std::erase_if(updaters_, gone);
+        std::erase_if(fixedUpdaters_, gone);
+        std::erase_if(lateUpdaters_, gone);
+        std::erase_if(pendingStart_, gone);
+        for (auto& o : objects_)
+            if (!o->destroyed())
+                std::erase_if(o->components_, [](const auto& c) { return c->destroyed(); });
+        std::erase_if(objects_, [](const auto& o) { return o->destroyed(); });
+    }
+    freeUnloadedScenes();
+}
+
+// Frees the unloaded scenes that no object names any more. Destroyed objects name theirs
+// until they are flushed, and an object that a destroy hook created while its scene was being
+// unloaded names it for as long as it lives.
+void World::freeUnloadedScenes() {
+    const auto unloaded = [](const auto& s) { return !s->loaded_; };
+    if (std::none_of(scenes_.begin(), scenes_.end(), unloaded)) return;
+    std::unordered_set<const Scene*> named;
+    for (const auto& o : objects_)
+        if (!o->scene_->loaded_) named.insert(o->scene_);
+    std::erase_if(scenes_, [&](const auto& s) { return !s->loaded_ && !named.count(s.get()); });
 }
 
 }  // namespace tavrin

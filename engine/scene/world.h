@@ -68,7 +68,9 @@ public:
 
     Scene& activeScene() const { return *activeScene_; }
     Scene& survivorScene() const { return *survivors_; }
-    // Unloads every loaded scene but the survivors' and makes a new, empty, active scene.
+    // Unloads every loaded scene but the survivors' and makes a new, empty, active scene. An
+    // unloaded scene is freed by the next flushDestroyed (once no object names it), so a
+    // Scene pointer is good only while its scene is loaded.
     Scene& beginSingleLoad(std::string name);
     // beginSingleLoad, then the scene's objects from JSON (see serialization.h).
     Scene& loadSceneSingle(std::string name, const nlohmann::json& sceneData);
@@ -108,6 +110,8 @@ public:
     void reportError(std::exception_ptr error) const;
 
     std::size_t objectCount() const { return objects_.size(); }
+    // The scenes held: the loaded ones, and unloaded ones not yet freed.
+    std::size_t sceneCount() const { return scenes_.size(); }
 
 private:
     friend class GameObject;
@@ -126,6 +130,7 @@ private:
     Scene& newScene(std::string name);
     void destroyObject(GameObject& object);
     void destroyComponent(Component& component);
+    void freeUnloadedScenes();
     void collectRootsOf(const Scene& scene, std::vector<GameObject*>& out) const;
     friend class Scene;
 
@@ -140,16 +145,26 @@ private:
     std::vector<Component*> updaters_, fixedUpdaters_, lateUpdaters_;  // by overridden hook
     std::vector<Component*> pendingStart_;                             // created, start not yet run
     bool anyDestroyed_ = false;
+    bool sceneUnloaded_ = false;  // since the last flush
     FrameTime time_;
-    World* previous_ = nullptr;
 };
 
 template <class T>
 T* GameObject::getComponentInChildren(bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy()) return nullptr;
     if (auto* t = getComponent<T>()) return t;
-    for (Transform* child : transform().children())
-        if (auto* t = child->gameObject().getComponentInChildren<T>(includeInactive)) return t;
+    // Then the descendants, depth first, each before its children, without recursion (a
+    // tree may be deep).
+    const auto& children = transform().children();
+    std::vector<const Transform*> stack(children.rbegin(), children.rend());
+    while (!stack.empty()) {
+        const GameObject& o = stack.back()->gameObject();
+        stack.pop_back();
+        if (!includeInactive && !o.activeInHierarchy()) continue;
+        if (auto* t = o.getComponent<T>()) return t;
+        const auto& below = o.transform().children();
+        stack.insert(stack.end(), below.rbegin(), below.rend());
+    }
     return nullptr;
 }
 

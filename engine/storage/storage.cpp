@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,32 @@ void writeAllFd(int fd, std::string_view bytes, const std::string& path) {
     }
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp";
+
+std::string temporaryFor(const std::string& path) {
+    std::random_device rd;
+    return path + std::string(kTemporaryMark) + std::to_string(rd());
+}
+
+// A name that temporaryFor made: the mark followed by digits only.
+bool isTemporaryName(const std::string& name) {
+    const auto mark = name.rfind(kTemporaryMark);
+    if (mark == std::string::npos || mark == 0) return false;
+    const std::string_view digits = std::string_view(name).substr(mark + kTemporaryMark.size());
+    return !digits.empty() &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Makes a rename or removal in the folder of `path` durable.
+void syncFolderOf(const std::string& path) {
+    const fs::path target(path);
+    const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+    if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
 }  // namespace
 
 const std::string& dataRoot() {
@@ -63,8 +90,7 @@ void setDataRoot(std::string root) {
 void writeAtomic(const std::string& path, std::string_view bytes) {
     const fs::path target(path);
     if (target.has_parent_path()) fs::create_directories(target.parent_path());
-    std::random_device rd;
-    const std::string temp = path + ".tmp" + std::to_string(rd());
+    const std::string temp = temporaryFor(path);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) fail("cannot create", temp);
     try {
@@ -82,12 +108,32 @@ void writeAtomic(const std::string& path, std::string_view bytes) {
         errno = saved;
         fail("cannot replace", path);
     }
-    // Make the rename itself durable.
-    const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
-    if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    syncFolderOf(path);
+}
+
+void moveAtomic(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) fail("cannot move " + from + " to", to);
+    syncFolderOf(to);
+}
+
+void removeDurably(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) {
+        if (errno == ENOENT) return;
+        fail("cannot remove", path);
     }
+    syncFolderOf(path);
+}
+
+std::size_t removeWriteLeftovers(const std::string& folder) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored) && isTemporaryName(entry.path().filename().string()) &&
+            fs::remove(entry.path(), ignored))
+            ++removed;
+    }
+    return removed;
 }
 
 void append(const std::string& path, std::string_view bytes) {

@@ -23,6 +23,13 @@ void setDataRoot(std::string root);
 // Writes the whole file through a temporary beside it (write, flush, fsync, rename), so the
 // file holds either its old or its new contents, never a mix.
 void writeAtomic(const std::string& path, std::string_view bytes);
+// Renames `from` over `to` (one file system) and makes the rename durable.
+void moveAtomic(const std::string& from, const std::string& to);
+// Removes the file if there is one and makes the removal durable before returning.
+void removeDurably(const std::string& path);
+// Removes the temporaries that interrupted writeAtomic calls left directly in `folder`;
+// returns how many. Only call it while nothing writes there.
+std::size_t removeWriteLeftovers(const std::string& folder);
 void append(const std::string& path, std::string_view bytes);
 std::string readAll(const std::string& path);
 // Reads `length` bytes at `offset`; throws when the file is shorter.

@@ -72,6 +72,20 @@ struct SelfSigned {
     }
 };
 
+// A body whose answer stops after `limit` bytes, counted from the first byte it sends (the
+// start of the byte range when one was asked for); returning false closes the connection.
+httplib::ContentProvider cutBody(std::string body, std::size_t limit) {
+    auto start = std::make_shared<std::optional<std::size_t>>();
+    return [body = std::move(body), limit, start](std::size_t offset, std::size_t length,
+                                                  httplib::DataSink& sink) {
+        if (!*start) *start = offset;
+        const std::size_t sent = offset - **start;
+        if (sent >= limit) return false;
+        sink.write(body.data() + offset, std::min(length, limit - sent));
+        return true;
+    };
+}
+
 bool hasParentSegment(std::string_view path) {
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -106,6 +120,8 @@ struct HttpTestServer::State {
     std::map<std::pair<std::string, std::string>, Handler> routes;  // (method, path)
     std::map<std::string, Failure> failures;
     std::map<std::string, std::chrono::milliseconds> delays;
+    std::map<std::string, std::pair<std::size_t, int>> cuts;  // path -> (bytes, answers left)
+    bool ignoreRanges = false;
     std::vector<std::pair<std::string, std::filesystem::path>> folders;
     std::vector<RecordedRequest> recorded;
 
@@ -127,13 +143,21 @@ struct HttpTestServer::State {
 
         std::optional<Failure> failure;
         std::optional<std::chrono::milliseconds> delay;
+        std::optional<std::size_t> cut;
         Handler handler;
         std::optional<std::filesystem::path> file;
         {
             std::lock_guard lock(mutex);
             recorded.push_back(record);
+            // The server applies the parsed ranges to whatever the answer holds, so ignoring
+            // them means dropping them from its own (non-const) request object.
+            if (ignoreRanges) const_cast<httplib::Request&>(req).ranges.clear();
             if (auto it = failures.find(req.path); it != failures.end()) failure = it->second;
             if (auto it = delays.find(req.path); it != delays.end()) delay = it->second;
+            if (auto it = cuts.find(req.path); it != cuts.end()) {
+                cut = it->second.first;
+                if (--it->second.second <= 0) cuts.erase(it);
+            }
             if (auto it = routes.find({req.method, req.path}); it != routes.end())
                 handler = it->second;
             if (req.method == "GET" && !hasParentSegment(req.path)) {
@@ -162,10 +186,18 @@ struct HttpTestServer::State {
                 });
             return;
         }
+        auto send = [&](std::string body, const std::string& contentType) {
+            if (cut) {
+                const std::size_t length = body.size();
+                res.set_content_provider(length, contentType, cutBody(std::move(body), *cut));
+            } else {
+                res.set_content(std::move(body), contentType);
+            }
+        };
         if (handler) {
-            const Reply reply = handler(record);
+            Reply reply = handler(record);
             res.status = reply.status;
-            res.set_content(reply.body, reply.contentType);
+            send(std::move(reply.body), reply.contentType);
             return;
         }
         if (file && std::filesystem::is_regular_file(*file)) {
@@ -173,7 +205,7 @@ struct HttpTestServer::State {
             std::ostringstream content;
             content << in.rdbuf();
             // The status is left for the server to choose: 200, or 206 for a byte range.
-            res.set_content(content.str(), "application/octet-stream");
+            send(content.str(), "application/octet-stream");
             return;
         }
         res.status = 404;
@@ -264,6 +296,16 @@ void HttpTestServer::stall(std::string path, std::string body, std::size_t sentB
 void HttpTestServer::delay(std::string path, std::chrono::milliseconds delay) {
     std::lock_guard lock(state_->mutex);
     state_->delays[std::move(path)] = delay;
+}
+
+void HttpTestServer::cutAfter(std::string path, std::size_t bytes, int times) {
+    std::lock_guard lock(state_->mutex);
+    state_->cuts[std::move(path)] = {bytes, times};
+}
+
+void HttpTestServer::ignoreRanges(bool ignore) {
+    std::lock_guard lock(state_->mutex);
+    state_->ignoreRanges = ignore;
 }
 
 std::vector<RecordedRequest> HttpTestServer::requests() const {

@@ -69,6 +69,13 @@ public:
     // hold every answer back by `delay` (cut short when the server stops).
     void delay(std::string path, std::chrono::milliseconds delay);
 
+    // The next `times` answers on `path` (a file or a route, after any byte range) announce
+    // their full length, send only the first `bytes` of their body and close the connection.
+    void cutAfter(std::string path, std::size_t bytes, int times = 1);
+    // While set, Range headers are ignored: files and routes answer 200 with the whole body,
+    // as a server without byte ranges does.
+    void ignoreRanges(bool ignore = true);
+
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(std::string_view path) const;
 

@@ -20,7 +20,9 @@ void Tween::runCallback(const std::function<void()>& callback) {
 // ---- Tween ----
 
 Tween::Tween(Object* target, double cycleDuration)
-    : cycle_(std::max(0.0, cycleDuration)), target_(target), hasTarget_(target != nullptr) {}
+    : target_(target), hasTarget_(target != nullptr) {
+    setCycle(cycleDuration);
+}
 
 Tween::~Tween() = default;
 
@@ -157,7 +159,7 @@ void Sequence::add(double at, Tween* tween, double length, std::function<void()>
                                       [](double t, const Step& s) { return t < s.at; });
     steps_.insert(pos, std::move(step));
     lastAddedAt_ = at;
-    cycle_ = std::max(cycle_, at + length);
+    setCycle(std::max(cycle_, at + length));
 }
 
 Sequence& Sequence::insert(float at, Tween& step) {
@@ -188,7 +190,7 @@ Sequence& Sequence::prependInterval(float seconds) {
     const double shift = std::max(0.0f, seconds);
     for (Step& s : steps_) s.at += shift;
     steps_.insert(steps_.begin(), Step{0, shift, nullptr, nullptr});
-    cycle_ += shift;
+    setCycle(cycle_ + shift);
     lastAddedAt_ = 0;
     return *this;
 }

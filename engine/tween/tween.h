@@ -121,7 +121,12 @@ protected:
     virtual void step(double dt) { advance(dt); }
     void advance(double dt);
 
-    double cycle_;  // seconds of one cycle
+    void setCycle(double seconds) {
+        cycle_ = std::max(0.0, seconds);
+        perCycle_ = cycle_ > 0 ? 1 / cycle_ : 0;
+    }
+    double cycle_ = 0;     // seconds of one cycle
+    double perCycle_ = 0;  // its inverse: a product is cheaper than a quotient
     int loops_ = 1;
     Ease ease_ = kDefaultEase;
     EaseParams easeParams_;
@@ -214,7 +219,13 @@ inline double Tween::cycleTime(double position, int& cycleIndex) const {
         return 0;
     }
     // Cycle k covers (k c, (k + 1) c]: a cycle's end is shown before the next one begins.
-    double index = std::max(0.0, std::ceil(position / cycle_) - 1);
+    double index = std::ceil(position * perCycle_) - 1;
+    // The product may round across a cycle's end; the end itself belongs to the cycle.
+    if (position <= index * cycle_)
+        index -= 1;
+    else if (position > (index + 1) * cycle_)
+        index += 1;
+    index = std::max(0.0, index);
     if (loops_ >= 0) index = std::min(index, static_cast<double>(loops_ - 1));
     const double local = std::clamp(position - index * cycle_, 0.0, cycle_);
     cycleIndex = static_cast<int>(index);
@@ -225,7 +236,7 @@ inline double Tween::cycleProgress(double position) const {
     int index = 0;
     const double local = cycleTime(position, index);
     if (cycle_ <= 0) return loopType_ == LoopType::Yoyo && index % 2 == 1 ? 0 : 1;
-    return evaluate(ease_, static_cast<float>(local / cycle_), easeParams_);
+    return evaluate(ease_, static_cast<float>(local * perCycle_), easeParams_);
 }
 
 // Values a tween can interpolate.

@@ -10,33 +10,25 @@
 #include <string>
 #include <vector>
 
-#include "app/GameTypes.h"
 #include "app/SingleTon.h"
 #include "assets/ResourceManager.h"
 #include "core/EventManager.h"
 #include "core/LogManager.h"
 #include "engine/audio/audio.h"
 #include "engine/content/content.h"
-#include "engine/host/recording/recording_host.h"
+#include "engine/content/publish.h"
 #include "engine/net/net.h"
 #include "engine/render/render.h"
 #include "engine/services/services.h"
 #include "engine/storage/storage.h"
 #include "engine/testing/harness.h"
+#include "engine/testing/recording_host.h"
+#include "tests/app/assembly/GameRegistry.h"
 #include "tests/engine/content/test_files.h"
 
 namespace assetstest {
 
 using namespace tavrin;
-
-inline ComponentRegistry& registry() {
-    static ComponentRegistry r = [] {
-        ComponentRegistry types;
-        registerGameTypes(types);
-        return types;
-    }();
-    return r;
-}
 
 // The project:
 //   templates  "Crate" (with a child "Lid"), "Lamp", "ui/Button" (an Image showing
@@ -44,7 +36,8 @@ inline ComponentRegistry& registry() {
 //   atlases    "ui/icons" (sprites "star" and "moon" on one page), and for address matching
 //              "ui/Icons", "icons/start", "my-icons-mid", "tail/icons"
 //   clips      "click" (0.5 s), "bgm" (2 s)
-//   scenes     "Main", "Second" (each one root object named after the scene)
+//   scenes     "Main", "Second" (each one root object named after the scene), "Broken" (a
+//              component type that no build knows)
 inline void writeProject(const std::filesystem::path& root) {
     auto put = [&](const std::string& relative, const std::string& bytes) {
         test::writeFile(root / relative, bytes);
@@ -67,6 +60,8 @@ inline void writeProject(const std::filesystem::path& root) {
     put("sound/audio/bgm.wav", test::makeWav({.channels = 1, .rate = 8000, .frames = 16000}));
     put("scenes/scenes/Main.json", R"({"name": "Main", "objects": [{"name": "Main"}]})");
     put("scenes/scenes/Second.json", R"({"name": "Second", "objects": [{"name": "Second"}]})");
+    put("scenes/scenes/Broken.json",
+        R"({"name": "Broken", "objects": [{"name": "Broken", "components": [{"type": "Nope"}]}]})");
 }
 
 class AssetsTest : public ::testing::Test {
@@ -128,7 +123,7 @@ protected:
         return static_cast<int>(std::count(lines.begin(), lines.end(), line));
     }
 
-    test::Harness h{&registry()};
+    test::Harness h{&test::gameRegistry()};
     host::RecordingHost host;
     net::HttpClient http;  // never asked: all content is in the app folder
     std::unique_ptr<content::ContentSystem> content;

@@ -136,6 +136,7 @@ TEST_F(TransitionalManagerTest, ASceneThatFailsToLoadShowsTheToastAndChangesNoth
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].args, std::vector<std::string>{"网络不佳，请退出重试"});
     EXPECT_TRUE(logHas("Error : loadNowherefail"));
+    EXPECT_TRUE(manager().failure().starts_with("loadNowherefail")) << manager().failure();
     EXPECT_TRUE(progress.empty());
     EXPECT_EQ(manager().state, loadState::loadTransitional);
 
@@ -145,6 +146,27 @@ TEST_F(TransitionalManagerTest, ASceneThatFailsToLoadShowsTheToastAndChangesNoth
     EXPECT_EQ(h.world().activeScene().name(), before);
     EXPECT_EQ(called, 0);
     EXPECT_EQ(host.callsTo("ShowToast").size(), 1u);
+}
+
+TEST_F(TransitionalManagerTest, ASceneThatCannotActivateEndsAsAFailedLoad) {
+    h.world().createObject("Old");
+    int scriptHeard = 0, called = 0;
+    EventManager::on(GameEvent::ActiveScene,
+                     Listener(Listener::Function([&](const EventPayload&) { ++scriptHeard; })));
+    manager().loadScene("Broken", [&] { ++called; });
+    h.step(3);
+    EXPECT_NE(h.world().find("Old"), nullptr);
+    const auto toasts = host.callsTo("ShowToast");
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].args, std::vector<std::string>{"网络不佳，请退出重试"});
+    EXPECT_TRUE(logHas("Error : loadBrokenfailcannot activate scene Broken"));
+    EXPECT_NE(manager().failure().find("unknown component type"), std::string::npos)
+        << manager().failure();
+    // The failed load no longer waits for the scene; other listeners still hear the event.
+    EventManager::sendEvent(GameEvent::ActiveScene);
+    EXPECT_EQ(called, 0);
+    EXPECT_EQ(scriptHeard, 1);
+    EXPECT_EQ(logCount("Log : loadBrokencomplete"), 0);
 }
 
 TEST_F(TransitionalManagerTest, TheSwitchScreenIsUpOnlyWhileASwitchRuns) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
 
@@ -16,10 +17,12 @@
 #include "core/EventManager.h"
 #include "engine/base/text.h"
 #include "engine/content/content.h"
+#include "engine/content/publish.h"
 #include "engine/storage/digest.h"
 #include "engine/storage/storage.h"
 #include "lua/LuaManager.h"
 #include "tests/app/GameServicesFixture.h"
+#include "tests/engine/storage/TestKeys.h"
 #include "update/EntryManager.h"
 #include "update/PackUtil.h"
 #include "update/Paths.h"
@@ -76,7 +79,7 @@ protected:
         EventManager::offAll(GameEvent::LoadComplete);
     }
 
-    void publish() { publishProject({project.path(), remote.path(), 7}); }
+    void publish() { publishProject({project.path(), remote.path(), 7}, test::gameRegistry()); }
     fs::path remoteFile(const std::string& relative) const {
         return remote.path() / "tavrin" / relative;
     }
@@ -98,7 +101,12 @@ protected:
         contentSystem = std::make_unique<content::ContentSystem>(settings, services.http);
         contentSystem->attach(services.harness.loop());
         pipeline = SingleTon<EntryManager>::Instance();
-        pipeline->Async([this] { ++completions; }, Handle<Component>(prompt));
+        pipeline->Async(
+            [this] {
+                ++completions;
+                if (completionRaises) throw std::runtime_error("no bring-up today");
+            },
+            Handle<Component>(prompt));
     }
     // Runs until the pipeline has ended one way or another (a failed version check never
     // ends: then until the requests are over).
@@ -139,6 +147,7 @@ protected:
     EntryManager* pipeline = nullptr;
     std::vector<LoadingData> progress;
     int completions = 0;
+    bool completionRaises = false;
 };
 
 }  // namespace
@@ -270,6 +279,40 @@ TEST_F(PipelineTest, UnreachableVersionFileStopsQuietly) {
     EXPECT_EQ(progressOf(Loading::CheckingVersion).back(), 0) << "no progress after the failure";
 }
 
+TEST_F(PipelineTest, AnErrorInThePreloadOrTheBringUpEndsStartUpAndIsReportedOnce) {
+    struct Case {
+        const char* name;
+        bool preloadRaises;  // else the completion callback (the bring-up) raises
+        EntryManager::Outcome outcome;
+        bool versionChecked;
+    };
+    const Case cases[] = {
+        {"preload", true, EntryManager::Outcome::PreloadFailed, false},
+        {"bring-up", false, EntryManager::Outcome::BringUpFailed, true},
+    };
+    completionRaises = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(project.path() / "Assets/Scripts/Lua/Preload.lua",
+                  c.preloadRaises ? "error('no preload today')\n" : "preloadedFrom = 'ok'\n");
+        publish();
+        services.harness.clearLog();
+        const std::size_t versionChecks = requestsFor("Version.txt");
+        start();
+        run();
+        EXPECT_EQ(pipeline->outcome(), c.outcome);
+        EXPECT_EQ(requestsFor("Version.txt") > versionChecks, c.versionChecked);
+        const auto errors = services.harness.messagesOf(log::Kind::Exception);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(
+            errors[0].condition.find(c.preloadRaises ? "no preload today" : "no bring-up today"),
+            std::string::npos)
+            << errors[0].condition;
+        pipeline->gameObject().destroy();
+        services.harness.step();
+    }
+}
+
 TEST_F(PipelineTest, SafeMethodRestartsProgressPerLocatorAndNeverSends100) {
     publishMoreCatalogs();
     GameConst::loadingMethod = LoadingBundleMethod::Safe;
@@ -343,6 +386,203 @@ TEST_F(PipelineTest, InterruptedStoreNeverStartsOnAMismatchedPack) {
     }
 }
 
+TEST_F(PipelineTest, OversizedTextsFailTheirCheck) {
+    struct Case {
+        const char* file;
+        EntryManager::Outcome outcome;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"HaoYou/1.0.0/Release/Lua.meta", EntryManager::Outcome::ScriptSyncFailed,
+         "check remote md5 failed"},
+        {"HaoYou/Release/Version.txt", EntryManager::Outcome::VersionCheckFailed, "版本比对失败"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string original = storage::readAll(remoteFile(c.file).string());
+        // The real text followed by white space: it would still read as the same text.
+        writeFile(remoteFile(c.file), original + std::string(64 * 1024, ' '));
+        start();
+        run();
+        EXPECT_EQ(pipeline->outcome(), c.outcome);
+        EXPECT_EQ(completions, 0);
+        EXPECT_NE(logText().find(c.logLine), std::string::npos);
+        EXPECT_NE(logText().find("the 4096 bytes allowed"), std::string::npos);
+        writeFile(remoteFile(c.file), original);
+        pipeline->gameObject().destroy();
+        services.harness.step();
+    }
+}
+
+TEST_F(PipelineTest, InterruptedPackDownloadResumesWithOneRangeRequest) {
+    const std::string packPath = "/tavrin/HaoYou/1.0.0/Release/Lua.pack";
+    const std::string pack = storage::readAll(remoteFile("HaoYou/1.0.0/Release/Lua.pack").string());
+    const std::string part = UpdatePaths::root() + "/Lua.pack.part";
+    struct Case {
+        std::size_t cut;
+        bool otherPack;  // the kept part is of another build: joined, it fails the digest
+    };
+    const Case cases[] = {
+        {1, false}, {pack.size() / 2, false}, {pack.size() - 1, false}, {pack.size() / 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cut << (c.otherPack ? " other pack" : ""));
+        fs::remove(UpdatePaths::storedPack());
+        fs::remove(UpdatePaths::storedMeta());
+        writeFile(part, c.otherPack ? std::string(c.cut, 'z') : pack.substr(0, c.cut));
+        const std::size_t before = server.requestsTo(packPath).size();
+        start();
+        run();
+        EXPECT_EQ(pipeline->outcome(), EntryManager::Outcome::Completed);
+        EXPECT_EQ(preloadedFrom(), "first");
+        EXPECT_EQ(Utils::GetFileMd5(UpdatePaths::storedPack()), remoteMeta());
+        EXPECT_FALSE(fs::exists(part));
+        const auto requests = server.requestsTo(packPath);
+        ASSERT_EQ(requests.size(), before + (c.otherPack ? 2 : 1));
+        EXPECT_EQ(requests[before].header("Range"), "bytes=" + std::to_string(c.cut) + "-");
+        if (c.otherPack) EXPECT_EQ(requests[before + 1].header("Range"), "");
+        pipeline->gameObject().destroy();
+        services.harness.step();
+    }
+}
+
+TEST_F(PipelineTest, StoredPackUnderAnotherBuildsMetaIsNeverRun) {
+    // A kill between the two renames of a store left the second build's pack under the first
+    // build's meta, and the server serves the first build again.
+    const std::string firstMeta = remoteMeta();
+    writeProject(project.path(), "second");
+    publish();
+    const std::string secondPack =
+        storage::readAll(remoteFile("HaoYou/1.0.0/Release/Lua.pack").string());
+    writeProject(project.path(), "first");
+    publish();
+    ASSERT_EQ(remoteMeta(), firstMeta);
+    storage::writeAtomic(UpdatePaths::storedPack(), secondPack);
+    storage::writeAtomic(UpdatePaths::storedMeta(), std::string(text::kUtf8Bom) + firstMeta);
+    start();
+    run();
+    EXPECT_EQ(pipeline->outcome(), EntryManager::Outcome::Completed);
+    EXPECT_EQ(preloadedFrom(), "first");
+    EXPECT_EQ(requestsFor("Lua.pack"), 1u);
+    EXPECT_EQ(Utils::GetFileMd5(UpdatePaths::storedPack()), firstMeta);
+}
+
+TEST_F(PipelineTest, DownloadedPackThatDoesNotOpenIsNotStored) {
+    start();
+    run();
+    ASSERT_EQ(pipeline->outcome(), EntryManager::Outcome::Completed);
+    const std::string goodPack = storage::readAll(UpdatePaths::storedPack());
+    const std::string goodMeta = storage::readAll(UpdatePaths::storedMeta());
+    const std::string indexPastItsEnd("\0\xe8\x03\0\0abc", 8);  // an index of 1000 bytes
+    const std::pair<const char*, std::string> cases[] = {
+        {"index past its end", indexPastItsEnd},
+        {"cut in half", goodPack.substr(0, goodPack.size() / 2)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        // Each bad pack is published with its own digest as the meta, so only opening it
+        // tells it apart.
+        writeFile(remoteFile("HaoYou/1.0.0/Release/Lua.pack"), bytes);
+        writeFile(remoteFile("HaoYou/1.0.0/Release/Lua.meta"), storage::md5Hex(bytes));
+        pipeline->gameObject().destroy();
+        services.harness.step();
+        start();
+        run();
+        EXPECT_EQ(pipeline->outcome(), EntryManager::Outcome::ScriptSyncFailed);
+        EXPECT_EQ(storage::readAll(UpdatePaths::storedPack()), goodPack);
+        EXPECT_EQ(storage::readAll(UpdatePaths::storedMeta()), goodMeta);
+        EXPECT_NE(logText().find("download remote lua failed"), std::string::npos);
+        EXPECT_NE(logText().find("does not open"), std::string::npos);
+        EXPECT_FALSE(fs::exists(UpdatePaths::root() + "/Lua.pack"));
+    }
+}
+
+TEST_F(PipelineTest, LeftoversOfInterruptedStoresAreRemovedBeforeTheSync) {
+    const std::string root = UpdatePaths::root();
+    const std::vector<std::string> leftovers = {root + "/game.dat.tmp1234",
+                                                root + "/game.meta.tmp99", root + "/Lua.pack"};
+    for (const auto& file : leftovers) writeFile(file, std::string(1000, 'x'));
+    writeFile(root + "/notes.txt", "kept");
+    // The meta's answer notes how many leftovers were still there when the sync asked.
+    std::atomic<int> seen{-1};
+    const std::string meta = remoteMeta();
+    server.onGet("/tavrin/HaoYou/1.0.0/Release/Lua.meta", [&](const test::RecordedRequest&) {
+        int n = 0;
+        for (const auto& file : leftovers) n += fs::exists(file);
+        seen = n;
+        return test::Reply{200, meta};
+    });
+    start();
+    run();
+    EXPECT_EQ(pipeline->outcome(), EntryManager::Outcome::Completed);
+    EXPECT_EQ(seen, 0);
+    for (const auto& file : leftovers) EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_TRUE(fs::exists(root + "/notes.txt"));
+}
+
+TEST_F(PipelineTest, FailedBundleDownloadIsLoggedAndStartUpGoesOn) {
+    for (const auto& entry : fs::directory_iterator(remoteFile("HaoYou/Release/content")))
+        if (entry.path().extension() == ".bundle") fs::remove(entry.path());
+    start();
+    run();
+    EXPECT_EQ(pipeline->outcome(), EntryManager::Outcome::Completed);
+    EXPECT_NE(logText().find("Error : bundle download failed: "), std::string::npos) << logText();
+}
+
+TEST_F(PipelineTest, WithAKeySetOnlyAValidlySignedPackIsTaken) {
+    const auto keys = test::makeKeyPair(project.path() / "key.pem");
+    const auto otherKeys = test::makeKeyPair(project.path() / "other.pem");
+    const fs::path signature = remoteFile("HaoYou/1.0.0/Release/Lua.pack.sig");
+    enum class Signed { No, WithTheKey, WithAnotherKey, ThenReplaced };
+    struct Case {
+        const char* name;
+        bool keySet;
+        Signed how;
+        EntryManager::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"no key, unsigned", false, Signed::No, EntryManager::Outcome::Completed},
+        {"key, signed", true, Signed::WithTheKey, EntryManager::Outcome::Completed},
+        {"key, unsigned", true, Signed::No, EntryManager::Outcome::ScriptSyncFailed},
+        {"key, signed by another", true, Signed::WithAnotherKey,
+         EntryManager::Outcome::ScriptSyncFailed},
+        {"key, pack and meta replaced after signing", true, Signed::ThenReplaced,
+         EntryManager::Outcome::ScriptSyncFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(UpdatePaths::storedPack());
+        fs::remove(UpdatePaths::storedMeta());
+        fs::remove(signature);
+        writeProject(project.path(), "first");
+        PublishSettings settings{project.path(), remote.path(), 7};
+        if (c.how != Signed::No)
+            settings.signingKey =
+                c.how == Signed::WithAnotherKey ? otherKeys.privateKeyFile : keys.privateKeyFile;
+        const PublishResult published = publishProject(settings, test::gameRegistry());
+        EXPECT_EQ(fs::exists(signature), c.how != Signed::No);
+        if (c.how == Signed::ThenReplaced) {
+            // Another build's pack with its matching meta, under the first build's signature.
+            const std::string sig = storage::readAll(signature.string());
+            writeProject(project.path(), "second");
+            publish();
+            writeFile(signature, sig);
+        }
+        Deployment d = Deployment::current();
+        d.packPublicKey = c.keySet ? keys.publicKeyPem : "";
+        Deployment::set(d);
+        const std::size_t signatureRequests = requestsFor("Lua.pack.sig");
+        start();
+        run();
+        EXPECT_EQ(pipeline->outcome(), c.outcome);
+        EXPECT_EQ(requestsFor("Lua.pack.sig"), signatureRequests + (c.keySet ? 1 : 0));
+        const bool taken = c.outcome == EntryManager::Outcome::Completed;
+        EXPECT_EQ(storage::exists(UpdatePaths::storedPack()), taken);
+        if (!taken) EXPECT_NE(logText().find("download remote lua failed"), std::string::npos);
+        pipeline->gameObject().destroy();
+        services.harness.step();
+    }
+}
+
 TEST(VersionToInt, ParsesThreeNumbers) {
     const std::pair<const char*, int> good[] = {
         {"1.0.0", 10000}, {"1.2.10", 10210},        {"2.0.0", 20000},  {"1.0.100", 10100},
@@ -355,24 +595,37 @@ TEST(VersionToInt, ParsesThreeNumbers) {
 
 // A child process stores a new pack and is killed by the kernel the moment a write would take
 // a file past `cut` bytes, as a crash at that byte would leave it. Whatever the cut, the
-// stored pack is whole and a stored meta never names a pack that is not the stored one.
+// stored pack is whole and never stands under the meta of another pack. A pack smaller than
+// its meta puts the kill between the store's two renames.
 TEST(UnZipLua, KilledAtAnyByteNeverLeavesAMismatchedPair) {
     test::Harness h;  // no threads: the child process may run freely after fork
     EntryManager& pipeline = h.world().createObject("Pipeline").addComponent<EntryManager>();
-    std::string oldPack(5000, 'o'), newPack;
-    for (int i = 0; i < 70000; ++i) newPack.push_back(static_cast<char>(i * 131 % 251));
-    const std::string oldMd5 = storage::md5Hex(oldPack), newMd5 = storage::md5Hex(newPack);
-
+    std::string oldPack(5000, 'o'), largePack;
+    for (int i = 0; i < 70000; ++i) largePack.push_back(static_cast<char>(i * 131 % 251));
+    const std::string tinyPack = "tiny pack";  // 9 bytes; the stored meta takes 35
+    const std::string oldMd5 = storage::md5Hex(oldPack);
+    struct Case {
+        const std::string* newPack;
+        std::size_t cut;
+    };
+    std::vector<Case> cases;
     for (std::size_t cut : {std::size_t(0), std::size_t(1), std::size_t(4095), std::size_t(4096),
-                            std::size_t(30000), newPack.size() - 1, newPack.size() + 64}) {
-        SCOPED_TRACE(cut);
+                            std::size_t(30000), largePack.size() - 1, largePack.size() + 64})
+        cases.push_back({&largePack, cut});
+    for (std::size_t cut : {std::size_t(9), std::size_t(20), std::size_t(34), std::size_t(35)})
+        cases.push_back({&tinyPack, cut});
+
+    for (const Case& c : cases) {
+        const std::string& newPack = *c.newPack;
+        const std::string newMd5 = storage::md5Hex(newPack);
+        SCOPED_TRACE(testing::Message() << newPack.size() << " bytes cut at " << c.cut);
         pipeline.unZipLua(oldPack, oldMd5);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
-            const rlimit size{cut, cut};
+            const rlimit size{c.cut, c.cut};
             ::setrlimit(RLIMIT_FSIZE, &size);
             std::signal(SIGXFSZ, SIG_DFL);
             try {
@@ -388,11 +641,13 @@ TEST(UnZipLua, KilledAtAnyByteNeverLeavesAMismatchedPair) {
         EXPECT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
 
         const std::string pack = storage::readAll(UpdatePaths::storedPack());
-        const std::string meta(text::withoutBom(storage::readAll(UpdatePaths::storedMeta())));
+        const std::string meta =
+            storage::exists(UpdatePaths::storedMeta())
+                ? std::string(text::withoutBom(storage::readAll(UpdatePaths::storedMeta())))
+                : "";
         EXPECT_TRUE(pack == oldPack || pack == newPack) << "the stored pack is whole";
-        if (meta == newMd5) {
-            EXPECT_EQ(pack, newPack);
-        }
-        EXPECT_EQ(meta == newMd5, !killed) << "a killed store keeps the old pair in use";
+        if (meta == newMd5) EXPECT_EQ(pack, newPack);
+        if (meta == oldMd5) EXPECT_EQ(pack, oldPack);
+        EXPECT_EQ(meta == newMd5, !killed) << "a killed store leaves the new pair unused";
     }
 }

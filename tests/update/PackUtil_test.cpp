@@ -310,6 +310,40 @@ TEST_F(PackUtilTest, UnpackRefusesNamesLeavingTheRoot) {
     }
 }
 
+TEST_F(PackUtilTest, UnpackNeverWritesThroughALinkInTheOutputFolder) {
+    const fs::path outside = dir / "outside";
+    fs::create_directories(outside);
+    writeFile(outside / "victim.lua", "untouched");
+    writeFile(dir / "p.pack",
+              encodePack(0x5A, {{"a.lua", "first"}, {"sub/victim.lua", "evil"}}, 9));
+    struct Case {
+        const char* name;
+        fs::path link;    // inside the output folder
+        fs::path target;  // outside it
+    };
+    const Case cases[] = {
+        {"linked folder", "sub", outside},
+        {"linked file", "sub/victim.lua", outside / "victim.lua"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir / "out" / c.name;
+        fs::create_directories((out / c.link).parent_path());
+        if (fs::is_directory(c.target))
+            fs::create_directory_symlink(c.target, out / c.link);
+        else
+            fs::create_symlink(c.target, out / c.link);
+        try {
+            PackUtil::unpack(dir / "p.pack", out);
+            ADD_FAILURE() << "unpacked through a link";
+        } catch (const PackError& e) {
+            EXPECT_NE(std::string(e.what()).find("symbolic link"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(readFile(outside / "victim.lua"), "untouched");
+        EXPECT_FALSE(fs::exists(out / "a.lua")) << "nothing is written";
+    }
+}
+
 TEST_F(PackUtilTest, PackFolderWritesPlainLayout) {
     script("Lua/a.lua",
            "\xEF\xBB\xBF"

@@ -34,9 +34,10 @@ int unpackScripts(const std::string& pack, const std::string& outDir);
 int listPack(const std::string& pack);
 int printMd5(const std::string& file);
 
-// Publishes a game project's remote layout (scripts, version file, content) under `output`.
+// Publishes a game project's remote layout (scripts, version file, content) under `output`;
+// with `signingKey` (an Ed25519 private key file) the pack is signed beside it.
 int publish(const std::string& project, const std::string& output,
-            std::optional<std::uint64_t> seed);
+            std::optional<std::uint64_t> seed, const std::string& signingKey = {});
 
 // Writes the Lua annotations of the script API to `output` (standard output when empty).
 int writeLuaApi(const std::string& output);

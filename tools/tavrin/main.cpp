@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     run->add_flag("--host-refuses", runOptions.hostRefuses, "The host refuses entry");
     run->add_flag("--quiet", runOptions.quiet, "Print only the summary");
 
-    std::string publishProject, publishOutput;
+    std::string publishProject, publishOutput, publishKey;
     std::optional<std::uint64_t> publishSeed;
     auto* publish = app.add_subcommand("publish", "Publish a game project's remote layout");
     publish->add_option("project", publishProject, "Project folder (with project.json)")
@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     publish->add_option("-o,--output", publishOutput, "Output folder")->required();
     publish->add_option("--seed", publishSeed, "Seed of the pack's entry keys (reproducible)");
+    publish->add_option("--sign", publishKey, "Ed25519 private key (PEM) that signs the pack");
 
     tavrin::cli::PackOptions packOptions;
     auto* pack = app.add_subcommand("pack", "Build a script pack from script folders");
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
         if (app.got_subcommand(ls)) return tavrin::cli::listPack(packFile);
         if (app.got_subcommand(md5)) return tavrin::cli::printMd5(md5File);
         if (app.got_subcommand(publish))
-            return tavrin::cli::publish(publishProject, publishOutput, publishSeed);
+            return tavrin::cli::publish(publishProject, publishOutput, publishSeed, publishKey);
         if (app.got_subcommand(api)) return tavrin::cli::writeLuaApi(apiOutput);
         if (app.got_subcommand(serve)) return tavrin::cli::serveContent(serveFolder, servePort);
     } catch (const std::exception& e) {

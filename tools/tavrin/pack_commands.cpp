@@ -1,10 +1,8 @@
 // tavrin pack / unpack / ls / md5: build and inspect script packs.
-#include <fstream>
-#include <stdexcept>
-
 #include <fmt/format.h>
 
 #include "app/Utils.h"
+#include "engine/storage/storage.h"
 #include "tools/tavrin/commands.h"
 #include "update/PackUtil.h"
 
@@ -15,13 +13,8 @@ int packScripts(const PackOptions& options) {
         static_cast<std::uint8_t>(options.key.value_or(PackUtil::kDefaultHeaderKey));
     PackUtil::pack(options.folders, options.root, options.output, options.exclude, headerKey,
                    options.seed ? PackUtil::randomKeys(*options.seed) : PackUtil::KeySource{});
-    if (!options.meta.empty()) {
-        const std::string md5 = Utils::GetFileMd5(options.output);
-        std::ofstream meta(options.meta, std::ios::binary | std::ios::trunc);
-        meta << md5;
-        meta.close();
-        if (!meta) throw std::runtime_error("cannot write " + options.meta);
-    }
+    if (!options.meta.empty())
+        storage::writeAtomic(options.meta, Utils::GetFileMd5(options.output));
     return 0;
 }
 

@@ -6,16 +6,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <random>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "app/Deployment.h"
 #include "app/GameConst.h"
-#include "app/GameTypes.h"
-#include "app/SingleTon.h"
+#include "app/assembly/GameAssembly.h"
+#include "assets/ResourceManager.h"
+#include "assets/TransitionalManager.h"
 #include "core/EventManager.h"
+#include "core/LogManager.h"
+#include "core/Timer.h"
 #include "engine/content/content.h"
 #include "engine/host/desktop/desktop_host.h"
 #include "engine/log/log.h"
@@ -31,9 +36,39 @@
 #include "update/Publisher.h"
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace tavrin::cli {
 namespace {
+
+// Start-up gives up after this much real time, or this much game time with no request in
+// flight (timers that keep firing and loads that keep being retried, as fast as possible).
+constexpr double kStartUpLimitSeconds = 60;
+// Start-up has stopped once this many frames in a row had nothing to wait for.
+constexpr int kQuietFrames = 10;
+
+// The text on one line: each line break, with the white space around it, becomes a space.
+std::string oneLine(const std::string& text) {
+    std::string line;
+    bool breaking = false;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r') {
+            breaking = true;
+            while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        } else if (breaking && (c == ' ' || c == '\t')) {
+            continue;
+        } else {
+            if (breaking && !line.empty()) line += ' ';
+            breaking = false;
+            line += c;
+        }
+    }
+    return line;
+}
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // The example project: beside the working folder when run from the repository, else in the
 // source tree this binary was built from.
@@ -81,6 +116,7 @@ public:
             std::printf("\n");
         else
             printStage();
+        stage_.reset();
     }
 
 private:
@@ -96,164 +132,348 @@ private:
     int furthest_ = 0;
 };
 
-std::string failureReason(const EntryManager* pipeline, bool hostRefused) {
-    if (hostRefused) return "the host refused entry";
-    if (!pipeline) return "start-up did not begin";
+// ---- publishing and serving ----
+
+// The content a run starts against: the example published here and served on loopback, a
+// published folder served as it is, or a URL.
+class ContentSource {
+public:
+    ContentSource(const std::string& content, const fs::path& project) : url_(content) {
+        // A fixed seed publishes the same pack every run, so a kept data folder stays current.
+        constexpr std::uint64_t kExampleSeed = 1;
+        if (content.empty()) {
+            published_.emplace("tavrin-content");
+            ComponentRegistry components;
+            assembleGame(components);
+            publishProject({project, published_->path(), kExampleSeed}, components);
+            server_ = std::make_unique<ContentServer>(published_->path());
+        } else if (!content.starts_with("http://") && !content.starts_with("https://")) {
+            server_ = std::make_unique<ContentServer>(content);
+        }
+        if (server_) url_ = server_->baseUrl();
+        while (url_.ends_with("/")) url_.pop_back();
+    }
+
+    // The content server's root, without a trailing slash.
+    const std::string& url() const { return url_; }
+    // Requests the loopback server answered whose path ends with `suffix`.
+    std::size_t requests(std::string_view suffix = {}) const {
+        std::size_t n = 0;
+        if (server_)
+            for (const auto& path : server_->requests()) n += path.ends_with(suffix);
+        return n;
+    }
+
+private:
+    std::optional<storage::TempFolder> published_;
+    std::unique_ptr<ContentServer> server_;
+    std::string url_;
+};
+
+// ---- wiring ----
+
+host::DesktopHostOptions hostOptions(const RunOptions& options) {
+    host::DesktopHostOptions hostOptions;
+    hostOptions.canEnterGame = !options.hostRefuses;
+    if (options.quiet) hostOptions.print = [](std::string_view) {};
+    return hostOptions;
+}
+
+content::Settings contentSettings(const fs::path& app) {
+    content::Settings settings;
+    settings.appFolder = app / "content";
+    settings.catalogIds = {"main"};
+    settings.remoteUrl = [] {
+        return GameConst::RemoteAddress +
+               contentFolderOf(GameConst::Channel, GameConst::CatalogPath);
+    };
+    return settings;
+}
+
+// The engine and the platform services of one run, set up as the app's process has them:
+// deployment and build settings, a data folder, the game's component types, the HTTP
+// client, the desktop host and the content system. The services are put back at the end.
+class Session {
+public:
+    Session(const RunOptions& options, const std::string& contentUrl, const fs::path& app)
+        : world_(&registry_),
+          loop_(world_),
+          http_(Deployment::current().httpOptions()),
+          host_(hostOptions(options)),
+          content_(contentSettings(app), http_) {
+        Deployment deployment = Deployment::current();
+        deployment.contentServer = contentUrl;
+        Deployment::set(deployment);
+        GameConst::Reset();
+        if (!options.channel.empty()) GameConst::Channel = options.channel;
+        if (!options.catalog.empty())
+            GameConst::ReleasePath = GameConst::CatalogPath = options.catalog;
+        if (options.data.empty()) freshData_.emplace("tavrin-data");
+        storage::setDataRoot(options.data.empty() ? freshData_->str() : options.data);
+        storage::setResourceFolder(app.string());
+        assembleGame(registry_);
+        Services::current() = {&http_, &host_, &notifications_};
+        Services::attach(loop_);
+        content_.attach(loop_);
+    }
+    ~Session() { Services::current() = {}; }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    World& world() { return world_; }
+    const World& world() const { return world_; }
+    Loop& loop() { return loop_; }
+    const net::HttpClient& http() const { return http_; }
+
+    // Whether anything under way could still move start-up on: a request in flight, a timer
+    // scheduled or a template load queued. (Script ticks are not counted.)
+    bool waiting() const {
+        const auto* resources = world_.findObjectOfType<ResourceManager>();
+        return http_.inFlight() > 0 || Timer::ScheduledCount() > 0 ||
+               (resources && !resources->loadTask.empty());
+    }
+
+private:
+    ComponentRegistry registry_;
+    World world_;
+    Loop loop_;
+    net::HttpClient http_;
+    host::DesktopHost host_;
+    notify::DesktopNotifications notifications_;
+    content::ContentSystem content_;
+    std::optional<storage::TempFolder> freshData_;
+};
+
+// What the run saw: the start-up events, the uncaught errors and the log's error lines.
+class Watch {
+public:
+    explicit Watch(bool quiet)
+        : progress_(quiet),
+          logStart_(storage::exists(LogManager::logPath()) ? fs::file_size(LogManager::logPath())
+                                                           : 0) {
+        subscription_ = log::subscribe(
+            [this](const std::string& condition, const std::string&, log::Kind kind) {
+                if (kind != log::Kind::Exception) return;
+                if (errors_++ == 0) firstError_ = condition;
+                lastError_ = condition;
+            });
+        for (const auto& [event, listener] : listeners_) EventManager::on(event, listener);
+    }
+    ~Watch() {
+        log::unsubscribe(subscription_);
+        for (const auto& [event, listener] : listeners_) EventManager::off(event, listener);
+    }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    void endProgress() { progress_.end(); }
+    bool gameInit() const { return gameInit_; }
+    bool sceneActive() const { return sceneActive_; }
+    bool loadComplete() const { return loadComplete_; }
+    int uncaughtErrors() const { return errors_; }
+    const std::string& firstError() const { return firstError_; }
+    const std::string& lastError() const { return lastError_; }
+
+    // The messages of the error lines the log file gained during the run.
+    std::vector<std::string> errorLines() const {
+        std::vector<std::string> lines;
+        const std::string path = LogManager::logPath();
+        if (!storage::exists(path)) return lines;
+        const std::string text = storage::readAll(path);
+        constexpr std::string_view kMark = ":Error : ";
+        for (std::size_t at = std::min(logStart_, text.size()); at < text.size();) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            const std::string_view line(text.data() + at, end - at);
+            if (const auto mark = line.find(kMark); mark != std::string_view::npos)
+                lines.emplace_back(line.substr(mark + kMark.size()));
+            at = end + 1;
+        }
+        return lines;
+    }
+
+private:
+    Listener on(bool& flag) {
+        return Listener(Listener::Function([&flag](const EventPayload&) { flag = true; }));
+    }
+
+    ProgressLine progress_;
+    std::size_t logStart_;
+    bool gameInit_ = false, sceneActive_ = false, loadComplete_ = false;
+    int errors_ = 0;
+    std::string firstError_, lastError_;
+    log::Subscription subscription_ = 0;
+    const std::vector<std::pair<GameEvent, Listener>> listeners_{
+        {GameEvent::Loading, Listener(Listener::Function([this](const EventPayload& p) {
+             if (const auto* data = p.object<LoadingData>())
+                 progress_.show(data->state, data->progress);
+         }))},
+        {GameEvent::GameInit, on(gameInit_)},
+        {GameEvent::ActiveScene, on(sceneActive_)},
+        {GameEvent::LoadComplete, on(loadComplete_)},
+    };
+};
+
+// ---- the run loop ----
+
+// Steps the loop one frame: by the real time since the previous frame, at most `fps` frames
+// a second, or as fast as possible by 1/fps.
+class FramePacer {
+public:
+    explicit FramePacer(const RunOptions& options)
+        : realtime_(options.realtime),
+          delta_(1.0f / static_cast<float>(std::max(1, options.fps))),
+          frameLength_(1.0 / std::max(1, options.fps)) {}
+    void step(Loop& loop) {
+        if (!realtime_) return loop.step(delta_);
+        const auto now = Clock::now();
+        loop.step(static_cast<float>(std::chrono::duration<double>(now - last_).count()));
+        last_ = now;
+        std::this_thread::sleep_until(now + frameLength_);
+    }
+    bool realtime() const { return realtime_; }
+
+private:
+    bool realtime_;
+    float delta_;
+    std::chrono::duration<double> frameLength_;
+    Clock::time_point last_ = Clock::now();
+};
+
+// Why start-up has ended before the main scene, as soon as that is known; none while it may
+// still get there.
+std::optional<std::string> endedEarly(const Session& session, const Watch& watch,
+                                      bool hostRefuses) {
+    const EntryManager* pipeline = session.world().findObjectOfType<EntryManager>();
+    if (!pipeline) return hostRefuses ? "the host refused entry" : "start-up did not begin";
     switch (pipeline->outcome()) {
         case EntryManager::Outcome::ScriptSyncFailed:
             return "script sync failed";
+        case EntryManager::Outcome::PreloadFailed:
+            return "preload module failed: " + watch.lastError();
         case EntryManager::Outcome::VersionCheckFailed:
             return "version check failed";
         case EntryManager::Outcome::UpdateRequired:
             return "a newer app version is required";
+        case EntryManager::Outcome::BringUpFailed:
+            return "index module failed: " + watch.lastError();
         case EntryManager::Outcome::Completed:
-            return "the main scene did not become active";
+            if (const auto* scenes = session.world().findObjectOfType<TransitionalManager>();
+                scenes && !scenes->failure().empty())
+                return "the main scene failed to load: " + scenes->failure();
+            return std::nullopt;
         case EntryManager::Outcome::Running:
-            return "start-up did not finish in time";
+            return std::nullopt;
     }
-    return "start-up failed";
+    return std::nullopt;
+}
+
+// Why start-up got no further when it stopped without a known end.
+std::string stalled(const Session& session, const Watch& watch, bool quiet) {
+    const EntryManager* pipeline = session.world().findObjectOfType<EntryManager>();
+    std::string reason = pipeline->outcome() == EntryManager::Outcome::Running
+                             ? "start-up did not finish"
+                         : !watch.gameInit() ? "the scripts did not raise GameInit"
+                                             : "the main scene did not become active";
+    reason += quiet ? ", and nothing is left to wait for" : " in time";
+    if (watch.uncaughtErrors() > 0) reason += " (last uncaught error: " + watch.lastError() + ")";
+    return reason;
+}
+
+struct StartUp {
+    bool reached = false;           // the scripts activated the main scene: LoadComplete
+    std::string reason;             // why not
+    std::optional<double> seconds;  // real time to LoadComplete
+};
+
+// Loads the first scene and steps frames until LoadComplete, or until start-up has ended,
+// has nothing left to wait for, or runs out of time.
+StartUp startUp(Session& session, Watch& watch, const RunOptions& options, const fs::path& app) {
+    const auto started = Clock::now();
+    const auto firstScene =
+        nlohmann::json::parse(storage::readAll((app / "FirstScene.json").string()));
+    World& world = session.world();
+    world.loadSceneSingle(firstScene.value("name", "Start"), firstScene);
+    FramePacer pacer(options);
+    double idleGameTime = 0;
+    int quietFrames = 0;
+    while (!watch.loadComplete()) {
+        if (auto reason = endedEarly(session, watch, options.hostRefuses)) return {false, *reason};
+        if (session.loop().quitRequested()) return {false, "the app quit during start-up"};
+        quietFrames = session.waiting() ? 0 : quietFrames + 1;
+        if (quietFrames > kQuietFrames) return {false, stalled(session, watch, true)};
+        if (secondsSince(started) > kStartUpLimitSeconds || idleGameTime > kStartUpLimitSeconds)
+            return {false, stalled(session, watch, false)};
+        const bool requesting = session.http().inFlight() > 0;
+        const double before = world.time().exactTime;
+        pacer.step(session.loop());
+        if (!requesting) idleGameTime += world.time().exactTime - before;
+        // Give the loopback server a moment when the frame only waited for it.
+        if (requesting && !pacer.realtime())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return {true, {}, secondsSince(started)};
+}
+
+// The example scripts for `options.seconds` of game time.
+void play(Session& session, const RunOptions& options) {
+    if (options.realtime) return session.loop().runRealtime(options.fps, options.seconds);
+    const int frames = static_cast<int>(options.seconds * options.fps);
+    session.loop().run(frames, 1.0f / static_cast<float>(std::max(1, options.fps)));
+}
+
+// ---- the report ----
+
+// Prints what happened, the verdict last; returns the exit code.
+int report(Session& session, const Watch& watch, const ContentSource& content,
+           const StartUp& startUp) {
+    World& world = session.world();
+    const std::vector<std::string> errorLines = watch.errorLines();
+    std::printf(
+        "%s\n",
+        fmt::format(
+            "tavrin run: scene \"{}\", {} objects, {} frames, {:.2f} s of game time; {} "
+            "HTTP requests ({} for Lua.pack){}; {} uncaught errors, {} error lines in "
+            "the log",
+            world.activeScene().name(), world.objectCount(), world.time().frameCount,
+            world.time().exactTime, content.requests(), content.requests("/Lua.pack"),
+            startUp.seconds ? fmt::format(", LoadComplete after {:.3f} s", *startUp.seconds) : "",
+            watch.uncaughtErrors(), errorLines.size())
+            .c_str());
+    if (watch.uncaughtErrors() > 0)
+        std::printf("first uncaught error: %s\n", oneLine(watch.firstError()).c_str());
+    if (!errorLines.empty())
+        std::printf("first error line: %s\n", oneLine(errorLines.front()).c_str());
+    const bool ok = startUp.reached && watch.sceneActive() && watch.uncaughtErrors() == 0;
+    std::string verdict = "reached the first playable frame";
+    if (!startUp.reached)
+        verdict = startUp.reason;
+    else if (watch.uncaughtErrors() > 0)
+        verdict = fmt::format("the game raised {} uncaught errors", watch.uncaughtErrors());
+    std::printf("tavrin run: %s\n", oneLine(verdict).c_str());
+    std::fflush(stdout);
+    return ok ? 0 : 1;
 }
 
 }  // namespace
 
 int runPlayer(const RunOptions& options) {
-    constexpr std::uint64_t kExampleSeed = 1;
     std::optional<log::ConsoleSink> previousSink;
     if (options.quiet) previousSink = log::setConsoleSink([](std::string_view) {});
     Deployment::load();
     const fs::path project = exampleProject();
     const fs::path app = project / "app";
-
-    // Content: published here and served on loopback, a folder served as it is, or a URL.
-    std::optional<storage::TempFolder> published;
-    std::unique_ptr<ContentServer> server;
-    std::string contentUrl = options.content;
-    if (contentUrl.empty()) {
-        published.emplace("tavrin-content");
-        // A fixed seed publishes the same pack every run, so a kept data folder stays current.
-        publishProject({project, published->path(), kExampleSeed});
-        server = std::make_unique<ContentServer>(published->path());
-    } else if (!contentUrl.starts_with("http://") && !contentUrl.starts_with("https://")) {
-        server = std::make_unique<ContentServer>(contentUrl);
+    const ContentSource content(options.content, project);
+    int exitCode = 1;
+    {
+        Session session(options, content.url(), app);
+        Watch watch(options.quiet);
+        const StartUp result = startUp(session, watch, options, app);
+        if (result.reached) play(session, options);
+        watch.endProgress();
+        if (previousSink) log::setConsoleSink(*previousSink);
+        exitCode = report(session, watch, content, result);
     }
-    if (server) contentUrl = server->baseUrl();
-    while (contentUrl.ends_with("/")) contentUrl.pop_back();
-    Deployment deployment = Deployment::current();
-    deployment.contentServer = contentUrl;
-    Deployment::set(deployment);
-    GameConst::Reset();
-    if (!options.channel.empty()) GameConst::Channel = options.channel;
-    if (!options.catalog.empty()) GameConst::ReleasePath = GameConst::CatalogPath = options.catalog;
-
-    std::optional<storage::TempFolder> freshData;
-    if (options.data.empty()) freshData.emplace("tavrin-data");
-    storage::setDataRoot(options.data.empty() ? freshData->path().string() : options.data);
-    storage::setResourceFolder(app.string());
-
-    ComponentRegistry registry;
-    registerGameTypes(registry);
-    World world(&registry);
-    Loop loop(world);
-    net::HttpClient http;
-    host::DesktopHostOptions hostOptions;
-    hostOptions.canEnterGame = !options.hostRefuses;
-    if (options.quiet) hostOptions.print = [](std::string_view) {};
-    host::DesktopHost host(hostOptions);
-    notify::DesktopNotifications notifications;
-    Services::current() = {&http, &host, &notifications};
-    Services::attach(loop);
-    content::Settings contentSettings;
-    contentSettings.appFolder = app / "content";
-    contentSettings.catalogIds = {"main"};
-    contentSettings.remoteUrl = [] {
-        return GameConst::RemoteAddress +
-               contentFolderOf(GameConst::Channel, GameConst::CatalogPath);
-    };
-    content::ContentSystem contentSystem(contentSettings, http);
-    contentSystem.attach(loop);
-
-    ProgressLine progress(options.quiet);
-    bool loadComplete = false, sceneActive = false;
-    int exceptions = 0;
-    std::string firstException;
-    const auto sub =
-        log::subscribe([&](const std::string& condition, const std::string&, log::Kind kind) {
-            if (kind != log::Kind::Exception) return;
-            if (exceptions++ == 0) firstException = condition;
-        });
-    EventManager::on(GameEvent::Loading, Listener([&](const EventPayload& p) {
-                         if (const auto* data = p.object<LoadingData>())
-                             progress.show(data->state, data->progress);
-                     }));
-    EventManager::on(GameEvent::ActiveScene,
-                     Listener([&](const EventPayload&) { sceneActive = true; }));
-    EventManager::on(GameEvent::LoadComplete,
-                     Listener([&](const EventPayload&) { loadComplete = true; }));
-
-    const auto started = std::chrono::steady_clock::now();
-    std::optional<double> secondsToLoad;
-    const auto firstScene =
-        nlohmann::json::parse(storage::readAll((app / "FirstScene.json").string()));
-    world.loadSceneSingle(firstScene.value("name", "Start"), firstScene);
-
-    const float delta = 1.0f / static_cast<float>(std::max(1, options.fps));
-    // Start-up: real frames until the main scene is up or the pipeline has ended early.
-    const double startupLimit = 60;
-    auto pipelineEnded = [&] {
-        const EntryManager* p = world.findObjectOfType<EntryManager>();
-        return p && p->outcome() != EntryManager::Outcome::Running &&
-               p->outcome() != EntryManager::Outcome::Completed;
-    };
-    while (!loadComplete && !loop.quitRequested()) {
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        if (elapsed > startupLimit || pipelineEnded() ||
-            (!world.findObjectOfType<EntryManager>() && world.time().frameCount > 10))
-            break;
-        if (options.realtime)
-            loop.runRealtime(options.fps, delta);
-        else
-            loop.step(delta);
-        // Give the loopback server a moment when the frame had nothing else to do.
-        if (http.inFlight() > 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    if (loadComplete)
-        secondsToLoad =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    // Then the example scripts for a while of game time.
-    if (loadComplete) {
-        const int frames = static_cast<int>(options.seconds * options.fps);
-        if (options.realtime)
-            loop.runRealtime(options.fps, options.seconds);
-        else
-            loop.run(frames, delta);
-    }
-    progress.end();
-    log::unsubscribe(sub);
-    EventManager::offAll(GameEvent::Loading);
-    EventManager::offAll(GameEvent::LoadComplete);
-    if (previousSink) log::setConsoleSink(*previousSink);
-
-    const EntryManager* pipeline = world.findObjectOfType<EntryManager>();
-    const bool ok = loadComplete && sceneActive && exceptions == 0;
-    const std::size_t requests = server ? server->requests().size() : 0;
-    std::size_t packRequests = 0;
-    if (server)
-        for (const auto& path : server->requests()) packRequests += path.ends_with("/Lua.pack");
-    std::printf(
-        "%s\n",
-        fmt::format(
-            "tavrin run: {}; scene \"{}\", {} objects, {} frames, {:.2f} s of game "
-            "time; {} HTTP requests ({} for Lua.pack){}; {} uncaught errors",
-            ok ? "reached the first playable frame" : failureReason(pipeline, options.hostRefuses),
-            world.activeScene().name(), world.objectCount(), world.time().frameCount,
-            world.time().exactTime, requests, packRequests,
-            secondsToLoad ? fmt::format(", LoadComplete after {:.3f} s", *secondsToLoad) : "",
-            exceptions)
-            .c_str());
-    if (exceptions > 0) std::printf("first uncaught error: %s\n", firstException.c_str());
-    Services::current() = {};
-    return ok ? 0 : 1;
+    return exitCode;
 }
 
 }  // namespace tavrin::cli

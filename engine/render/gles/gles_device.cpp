@@ -287,7 +287,7 @@ public:
                     bindTexture(p.mainUnit, *main);
                     texture = main;
                 }
-                applyState(batch.state, m, vx, vy, vw, vh);
+                applyState(batch.state, vx, vy, vw, vh);
                 glDrawElements(
                     GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
                     reinterpret_cast<const void*>(batch.firstIndex * sizeof(std::uint32_t)));
@@ -405,8 +405,7 @@ private:
                             GL_ONE_MINUS_SRC_ALPHA);
     }
 
-    void applyState(const DrawState& state, const Material&, GLint vx, GLint vy, GLsizei vw,
-                    GLsizei vh) {
+    void applyState(const DrawState& state, GLint vx, GLint vy, GLsizei vw, GLsizei vh) {
         const Stencil& s = state.stencil;
         if (s.compare == Stencil::Compare::Always && s.pass == Stencil::Op::Keep) {
             glDisable(GL_STENCIL_TEST);

@@ -3,6 +3,9 @@
 // harness, for the content tests.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -11,6 +14,8 @@
 
 #include "engine/audio/audio.h"
 #include "engine/content/content.h"
+#include "engine/content/hash.h"
+#include "engine/content/publish.h"
 #include "engine/net/net.h"
 #include "engine/render/render.h"
 #include "engine/testing/harness.h"
@@ -125,6 +130,80 @@ protected:
     std::string remoteUrl_;
     net::HttpClient http_;
     std::unique_ptr<content::ContentSystem> content_;
+};
+
+// The bundle file of a group that the catalog published in `folder` lists.
+inline fs::path bundleFile(const fs::path& folder, const std::string& group) {
+    const auto catalog = nlohmann::json::parse(readFile(folder / "catalog_main.json"));
+    const std::string hash = catalog["bundles"][group]["hash"];
+    return folder / (group + "_" + hash.substr(0, 16) + ".bundle");
+}
+
+// Every file under the cache's bundle folder, as "<bundle>/<file name>".
+inline std::vector<std::string> cachedFiles(const fs::path& cache) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(cache / "bundles", ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->is_regular_file())
+            out.push_back(it->path().parent_path().filename().string() + "/" +
+                          it->path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+inline std::vector<std::string> allKeys(const std::vector<content::ResourceLocator>& locators) {
+    std::vector<std::string> keys;
+    for (const auto& locator : locators)
+        keys.insert(keys.end(), locator.keys.begin(), locator.keys.end());
+    return keys;
+}
+
+class RemoteContentTest : public ContentTest {
+protected:
+    RemoteContentTest() {
+        publish(remote_.path());
+        serve();
+    }
+
+    // An app that ships no content: its catalog comes from the server.
+    content::Settings remoteOnly() {
+        content::Settings s = settings();
+        s.catalogIds = {"main"};
+        return s;
+    }
+
+    // Check and update, as the update pipeline does; returns the update's result.
+    std::vector<content::ResourceLocator> updateCatalogs(content::ContentSystem& system) {
+        auto check = system.checkForCatalogUpdates();
+        EXPECT_TRUE(finish(check));
+        EXPECT_EQ(check->status(), content::Status::Succeeded) << check->error();
+        EXPECT_EQ(check->result(), std::optional(std::vector<std::string>{"main"}));
+        auto update = system.updateCatalogs({"main"});
+        EXPECT_TRUE(finish(update));
+        EXPECT_EQ(update->status(), content::Status::Succeeded) << update->error();
+        return update->result();
+    }
+
+    // Checks, updates and downloads everything the update lists, as the update pipeline does.
+    std::shared_ptr<content::Operation> updateAndDownload(content::ContentSystem& system) {
+        auto download = system.downloadDependencies(allKeys(updateCatalogs(system)));
+        EXPECT_TRUE(finish(download));
+        return download;
+    }
+
+    // Where the cache keeps the bundle of a group as published on the server now.
+    fs::path cachedBundle(const std::string& group) const {
+        return cacheFolder() / "bundles" / group /
+               (content::sha256HexOfFile(bundleFile(remote_.path(), group)) + ".bundle");
+    }
+
+    std::size_t bundleRequests() const {
+        std::size_t n = 0;
+        for (const auto& request : server_->requests())
+            if (request.path.ends_with(".bundle")) ++n;
+        return n;
+    }
 };
 
 }  // namespace tavrin::test

@@ -9,68 +9,6 @@ namespace {
 
 using content::Status;
 
-// The published bundle file of a group.
-fs::path bundleFile(const fs::path& folder, const std::string& group) {
-    for (const auto& file : fs::directory_iterator(folder))
-        if (file.path().filename().string().starts_with(group + "_")) return file.path();
-    ADD_FAILURE() << "no bundle of " << group << " in " << folder;
-    return {};
-}
-
-// Every file under the cache's bundle folder, as "<bundle>/<file name>".
-std::vector<std::string> cachedFiles(const fs::path& cache) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(cache / "bundles", ec), end; !ec && it != end;
-         it.increment(ec))
-        if (it->is_regular_file())
-            out.push_back(it->path().parent_path().filename().string() + "/" +
-                          it->path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::vector<std::string> allKeys(const std::vector<content::ResourceLocator>& locators) {
-    std::vector<std::string> keys;
-    for (const auto& locator : locators)
-        keys.insert(keys.end(), locator.keys.begin(), locator.keys.end());
-    return keys;
-}
-
-class RemoteContentTest : public ContentTest {
-protected:
-    RemoteContentTest() {
-        publish(remote_.path());
-        serve();
-    }
-
-    // An app that ships no content: its catalog comes from the server.
-    content::Settings remoteOnly() {
-        content::Settings s = settings();
-        s.catalogIds = {"main"};
-        return s;
-    }
-
-    // Initialize, check and update, as the update pipeline does; returns the update's result.
-    std::vector<content::ResourceLocator> updateCatalogs(content::ContentSystem& system) {
-        auto check = system.checkForCatalogUpdates();
-        EXPECT_TRUE(finish(check));
-        EXPECT_EQ(check->status(), Status::Succeeded) << check->error();
-        EXPECT_EQ(check->result(), std::optional(std::vector<std::string>{"main"}));
-        auto update = system.updateCatalogs({"main"});
-        EXPECT_TRUE(finish(update));
-        EXPECT_EQ(update->status(), Status::Succeeded) << update->error();
-        return update->result();
-    }
-
-    std::size_t bundleRequests() const {
-        std::size_t n = 0;
-        for (const auto& request : server_->requests())
-            if (request.path.ends_with(".bundle")) ++n;
-        return n;
-    }
-};
-
 TEST_F(RemoteContentTest, AnAppWithoutContentDownloadsItAllWithProgress) {
     // A large clip so that the transfer spans several frames.
     project_.set("sound/audio/music.wav",
@@ -85,7 +23,8 @@ TEST_F(RemoteContentTest, AnAppWithoutContentDownloadsItAllWithProgress) {
     ASSERT_EQ(updated.size(), 1u);
     EXPECT_EQ(updated[0].id, "main");
     EXPECT_EQ(updated[0].keys.size(), 6u);
-    EXPECT_EQ(system.resourceLocators()[0].keys, updated[0].keys);
+    // The new catalog takes effect once its bundles are here.
+    EXPECT_TRUE(system.resourceLocators()[0].keys.empty());
 
     auto download = system.downloadDependencies(allKeys(updated));
     std::vector<float> seen{download->percentComplete()};
@@ -99,6 +38,8 @@ TEST_F(RemoteContentTest, AnAppWithoutContentDownloadsItAllWithProgress) {
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(seen.back(), 1.0f);
     EXPECT_EQ(bundleRequests(), 4u);
+    EXPECT_EQ(system.resourceLocators()[0].keys, updated[0].keys);
+    EXPECT_EQ(system.catalogUpdateFailure(), "");
 
     const auto cached = cachedFiles(cacheFolder());
     ASSERT_EQ(cached.size(), 4u);
@@ -191,11 +132,16 @@ TEST_F(RemoteContentTest, ABundleThatFailsItsHashCheckIsRejectedAndNotCached) {
     EXPECT_NE(errors[0].condition.find("bundle props failed its hash check"), std::string::npos);
     EXPECT_TRUE(cachedFiles(cacheFolder()).empty());
 
-    auto crate = system.loadTemplate("Crate");  // tries again, and fails again
+    // The update was not applied: the app stays on its previous (empty) content.
+    EXPECT_NE(system.catalogUpdateFailure().find("bundle props failed its hash check"),
+              std::string::npos)
+        << system.catalogUpdateFailure();
+    auto crate = system.loadTemplate("Crate");
     ASSERT_TRUE(finish(crate));
     EXPECT_EQ(crate->status(), Status::Failed);
     EXPECT_EQ(crate->result(), nullptr);
     EXPECT_TRUE(cachedFiles(cacheFolder()).empty());
+    EXPECT_EQ(bundleRequests(), 1u);  // a download from the first byte is not tried again
 }
 
 TEST_F(RemoteContentTest, ABundleOfAnotherSizeThanListedIsRejected) {
@@ -215,29 +161,6 @@ TEST_F(RemoteContentTest, ABundleOfAnotherSizeThanListedIsRejected) {
         EXPECT_NE(download->error().find("bundle props"), std::string::npos) << download->error();
         EXPECT_TRUE(cachedFiles(cacheFolder()).empty());
     }
-}
-
-TEST_F(RemoteContentTest, ADownloadCutShortLeavesNothingUnderItsNameAndIsRetriedLater) {
-    const fs::path props = bundleFile(remote_.path(), "props");
-    const std::string bytes = readFile(props);
-    server_->truncate("/content/" + props.filename().string(), bytes, bytes.size() / 2);
-
-    auto& system = initialized(remoteOnly());
-    updateCatalogs(system);
-    auto download = system.downloadDependencies({"Crate"});
-    ASSERT_TRUE(finish(download));
-    EXPECT_EQ(download->status(), Status::Failed);
-    EXPECT_NE(download->error().find("cannot download bundle props"), std::string::npos)
-        << download->error();
-    EXPECT_TRUE(cachedFiles(cacheFolder()).empty());
-
-    // A healthy server later: the next start downloads it.
-    serve();
-    auto& restarted = initialized(remoteOnly());
-    auto crate = restarted.loadTemplate("Crate");
-    ASSERT_TRUE(finish(crate));
-    EXPECT_EQ(crate->status(), Status::Succeeded) << crate->error();
-    EXPECT_EQ(cachedFiles(cacheFolder()).size(), 1u);
 }
 
 TEST_F(RemoteContentTest, ProgressCountsTheBytesReceivedOfAStalledDownload) {
@@ -262,9 +185,12 @@ TEST_F(RemoteContentTest, ProgressCountsTheBytesReceivedOfAStalledDownload) {
     ASSERT_TRUE(finish(download));
     EXPECT_EQ(download->status(), Status::Failed);
     EXPECT_FLOAT_EQ(download->percentComplete(), expected);  // never goes back
-    const auto cached = cachedFiles(cacheFolder());
-    ASSERT_EQ(cached.size(), 1u);
-    EXPECT_TRUE(cached[0].starts_with("props/")) << cached[0];
+    // The bundle that arrived is stored; the one cut short keeps its part for the next try.
+    const fs::path soundPart = cachedBundle("sound").string() + ".download.part";
+    EXPECT_EQ(cachedFiles(cacheFolder()),
+              (std::vector<std::string>{"props/" + cachedBundle("props").filename().string(),
+                                        "sound/" + soundPart.filename().string()}));
+    EXPECT_EQ(fs::file_size(soundPart), bytes.size() / 2);
 }
 
 TEST_F(RemoteContentTest, ACheckThatCannotReachTheServerYieldsNoList) {
@@ -300,11 +226,9 @@ TEST_F(RemoteContentTest, AnUnusableCachedCatalogGivesWayToTheAppsOwn) {
 
 TEST_F(RemoteContentTest, ACachedBundleDamagedOnDiskIsDroppedAndDownloadedAgain) {
     auto& system = initialized(remoteOnly());
-    updateCatalogs(system);
-    auto download = system.downloadDependencies({"Crate"});
-    ASSERT_TRUE(finish(download));
-    ASSERT_EQ(cachedFiles(cacheFolder()).size(), 1u);
-    const fs::path cached = cacheFolder() / "bundles" / cachedFiles(cacheFolder())[0];
+    ASSERT_EQ(updateAndDownload(system)->status(), Status::Succeeded);
+    const fs::path cached = cachedBundle("props");
+    ASSERT_TRUE(fs::exists(cached));
     std::string bytes = readFile(cached);
     bytes[bytes.size() - 1] ^= 0x01;
     writeFile(cached, bytes);

@@ -179,6 +179,21 @@ TEST_F(LocalContentTest, ASceneLoadReleasesTheSceneItReplaces) {
     EXPECT_FALSE(first->isValid());
     EXPECT_TRUE(second->isValid());
     EXPECT_EQ(system_->unloadUnusedAssets(), 0u);  // the same entry, still held by `second`
+
+    // A scene shown through its activation: the next scene releases that handle as well, so
+    // its result never names a scene that has been freed.
+    auto held = system_->loadScene("Main.lumo", false);
+    ASSERT_TRUE(finish(held));
+    auto activation = held->result()->activate();
+    activation->setAllowSceneActivation(true);
+    activation->waitForCompletion();
+    ASSERT_EQ(activation->result(), &world().activeScene());
+    auto third = system_->loadScene("Main.lumo");
+    third->waitForCompletion();
+    harness().step();
+    EXPECT_FALSE(held->isValid());
+    EXPECT_FALSE(activation->isValid());
+    EXPECT_EQ(activation->result(), nullptr);
 }
 
 TEST_F(LocalContentTest, ASceneWithUnknownComponentsLeavesTheWorldAsItWas) {

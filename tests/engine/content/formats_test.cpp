@@ -7,6 +7,7 @@
 #include "engine/content/bundle.h"
 #include "engine/content/catalog.h"
 #include "engine/content/hash.h"
+#include "tests/engine/scene/deep_files.h"
 
 namespace tavrin::content {
 namespace {
@@ -131,6 +132,11 @@ TEST(Catalog, RejectsUnsafeOrInconsistentCatalogs) {
         EXPECT_THROW(parseCatalog(catalog.dump(), "main"), CatalogError) << c.name;
     }
     EXPECT_THROW(parseCatalog("{\"format\": 1,", "main"), CatalogError);
+    EXPECT_THROW(parseCatalog(R"({"format": 1, "id": "main", "bundles": {"ui": )" +
+                                  test::nestedLists(30000) + R"(}, "assets": {}})",
+                              "main"),
+                 CatalogError);
+    EXPECT_THROW(parseCatalog(test::nestedLists(30000), "main"), CatalogError);
     EXPECT_THROW(parseCatalog("", "main"), CatalogError);
 }
 

@@ -3,7 +3,9 @@
 #include <functional>
 
 #include "engine/content/hash.h"
+#include "engine/scene/registry.h"
 #include "tests/engine/content/content_fixture.h"
+#include "tests/engine/scene/deep_files.h"
 
 namespace tavrin::test {
 namespace {
@@ -79,6 +81,9 @@ TEST(PublishContent, RejectsFaultyProjectsNamingTheFileAndWritesNoCatalog) {
         {"malformed template",
          [](SampleProject& p) { p.set("props/templates/Bad.json", "{\"name\": "); },
          "Bad.json is not valid JSON"},
+        {"template nested too deep",
+         [](SampleProject& p) { p.set("props/templates/Deep.json", objectChain(30000)); },
+         "Deep.json nests deeper than 1000 levels"},
         {"template that is a list",
          [](SampleProject& p) { p.set("props/templates/List.json", "[]"); },
          "List.json must hold a JSON object"},
@@ -153,6 +158,45 @@ TEST(PublishContent, RejectsFaultyProjectsNamingTheFileAndWritesNoCatalog) {
         EXPECT_FALSE(fs::exists(out.path() / "catalog_main.json"));
         EXPECT_FALSE(fs::exists(out.path() / "catalog_main.hash"));
     }
+}
+
+TEST(PublishContent, RefusesComponentTypesAndFieldsTheGameDoesNotKnow) {
+    ComponentRegistry registry;
+    registerRenderTypes(registry);
+    registerUiTypes(registry);
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"props/templates/Ship.json",
+         R"({"name": "Ship", "children": [{"components": [{"type": "Spaceship"}]}]})",
+         R"(Ship.json: unknown component type "Spaceship")"},
+        {"scenes/scenes/Dock.json", R"({"objects": [{"components": [{"type": "Hangar"}]}]})",
+         R"(Dock.json: unknown component type "Hangar")"},
+        {"props/templates/Tint.json",
+         R"({"components": [{"type": "Image", "fields": {"colour": [1, 1, 1, 1]}}]})",
+         R"(Tint.json: component Image has no field "colour")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        SampleProject project;
+        project.set(c.file, c.text);
+        TempDir out;
+        try {
+            content::publishContent(project.folder(), out.path(), {.components = &registry});
+            ADD_FAILURE() << "published";
+        } catch (const content::PublishError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(out.path() / "catalog_main.json"));
+    }
+    SampleProject known;  // every type it names is registered
+    TempDir out;
+    EXPECT_EQ(
+        content::publishContent(known.folder(), out.path(), {.components = &registry}).assetCount,
+        5u);
 }
 
 TEST(PublishContent, RejectsAMissingFolderAndAnUnsafeCatalogId) {

@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "engine/net/net.h"
+#include "engine/storage/digest.h"
 #include "engine/testing/harness.h"
 #include "engine/testing/http_server.h"
+#include "tests/engine/net/raw_http_server.h"
 
 namespace tavrin::net {
 namespace {
@@ -319,6 +321,211 @@ TEST(HttpClient, ServerThatStopsSendingEndsTheRequest) {
     auto request = client.get(server.baseUrl() + "/dead");
     ASSERT_TRUE(finish(client, *request));
     EXPECT_EQ(request->result(), Result::ConnectionError);
+}
+
+std::filesystem::path partOf(const std::filesystem::path& target) {
+    auto part = target;
+    part += ".part";
+    return part;
+}
+
+// Sends `chunk` until the client hangs up (bounded, so a client that never does still ends).
+void sendEndlessly(test::RawConnection& connection) {
+    const std::string chunk(64 * 1024, 'x');
+    for (int i = 0; i < 4096 && connection.send(chunk); ++i) {
+    }
+}
+
+TEST(HttpClient, AnswersLargerThanAllowedAreRefused) {
+    test::RawHttpServer server([](const std::string& head, test::RawConnection& connection) {
+        if (head.find(" /announced ") != std::string::npos) {
+            connection.send("HTTP/1.1 200 OK\r\nContent-Length: 1000000000000\r\n\r\n");
+            sendEndlessly(connection);
+        } else if (head.find(" /exact ") != std::string::npos) {
+            connection.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" +
+                            std::string(1000, 'e'));
+        } else {  // a body without a length that never ends
+            connection.send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            sendEndlessly(connection);
+        }
+    });
+    TempDir dir;
+    const auto target = dir.path() / "download";
+    HttpClient client;
+
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<HttpRequest>()> start;
+        const char* reason;  // empty: the answer fits
+    };
+    const std::vector<Case> cases = {
+        {"announced by default", [&] { return client.get(server.url("/announced")); },
+         "announces 1000000000000 bytes, more than the 67108864 bytes allowed"},
+        {"endless in memory",
+         [&] { return client.get(server.url("/endless"), {.maxBytes = 4096}); },
+         "larger than the 4096 bytes allowed"},
+        {"endless to a file",
+         [&] { return client.get(server.url("/endless"), {.toFile = target, .maxBytes = 4096}); },
+         "larger than the 4096 bytes allowed"},
+        {"announced to a resumable file",
+         [&] {
+             return client.get(server.url("/announced"),
+                               {.toFile = target, .resume = true, .maxBytes = 4096});
+         },
+         "announces 1000000000000 bytes"},
+        {"endless post answer",
+         [&] {
+             return client.postForm(server.url("/endless"), {{"a", "b"}}, {.maxBytes = 4096});
+         },
+         "larger than the 4096 bytes allowed"},
+        {"exactly the bound", [&] { return client.get(server.url("/exact"), {.maxBytes = 1000}); },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = c.start();
+        ASSERT_TRUE(finish(client, *request));
+        if (std::string_view(c.reason).empty()) {
+            EXPECT_EQ(request->result(), Result::Success) << request->error();
+            EXPECT_EQ(request->text(), std::string(1000, 'e'));
+            continue;
+        }
+        EXPECT_EQ(request->result(), Result::DataProcessingError);
+        EXPECT_NE(request->error().find(c.reason), std::string::npos) << request->error();
+        EXPECT_LE(request->downloadedBytes(), 4096u);
+        EXPECT_LE(request->text().size(), 4096u);
+        // A refused download leaves nothing behind, not even a part to resume.
+        EXPECT_FALSE(std::filesystem::exists(target));
+        EXPECT_FALSE(std::filesystem::exists(partOf(target)));
+    }
+}
+
+TEST(HttpClient, InterruptedDownloadResumesWhereItStopped) {
+    TempDir dir;
+    std::string body;
+    for (int i = 0; i < 300000; ++i) body += static_cast<char>(i * 31 % 253);
+    test::writeFile(dir.path() / "files" / "Lua.pack", body);
+    const auto target = dir.path() / "Lua.pack";
+    HttpTestServer server;
+    server.serveFolder("/files", dir.path() / "files");
+    HttpClient client;
+
+    for (std::size_t cut :
+         {std::size_t(0), std::size_t(1), std::size_t(4096), body.size() / 2, body.size() - 1}) {
+        SCOPED_TRACE(cut);
+        const std::string cutPath = "/cut" + std::to_string(cut);
+        server.truncate(cutPath, body, cut);
+        auto first = client.get(server.baseUrl() + cutPath, {.toFile = target, .resume = true});
+        ASSERT_TRUE(finish(client, *first));
+        EXPECT_EQ(first->result(), Result::ConnectionError);
+        EXPECT_FALSE(std::filesystem::exists(target));
+        ASSERT_EQ(readFile(partOf(target)), body.substr(0, cut)) << "the part is kept";
+
+        const std::size_t before = server.requestsTo("/files/Lua.pack").size();
+        auto second =
+            client.get(server.baseUrl() + "/files/Lua.pack", {.toFile = target, .resume = true});
+        ASSERT_TRUE(finish(client, *second));
+        ASSERT_EQ(second->result(), Result::Success) << second->error();
+        EXPECT_EQ(storage::fileDigestHex(storage::Digest::Md5, target), storage::md5Hex(body));
+        EXPECT_FALSE(std::filesystem::exists(partOf(target)));
+        EXPECT_EQ(second->resumedBytes(), cut);
+        EXPECT_EQ(second->downloadedBytes(), body.size());
+        EXPECT_EQ(second->downloadProgress(), 1.0f);
+        const auto requests = server.requestsTo("/files/Lua.pack");
+        ASSERT_EQ(requests.size(), before + 1) << "one request for the rest";
+        EXPECT_EQ(requests.back().header("Range"),
+                  cut == 0 ? "" : "bytes=" + std::to_string(cut) + "-");
+        std::filesystem::remove(target);
+    }
+}
+
+TEST(HttpClient, RangeAnswersThatDoNotContinueThePartStartAgainFromZero) {
+    std::string body;
+    for (int i = 0; i < 1000; ++i) body += static_cast<char>('a' + i % 26);
+    const std::string kept = body.substr(0, 400);
+    struct Case {
+        const char* name;
+        std::string rangeAnswer;  // the answer to "Range: bytes=400-"
+        Result result;
+        std::size_t requests;
+        std::string contents;  // of the file on success, of the part otherwise
+    };
+    const std::string whole =
+        "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + body;
+    const std::vector<Case> cases = {
+        {"206 from the part's end",
+         "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 400-999/1000\r\n"
+         "Content-Length: 600\r\n\r\n" +
+             body.substr(400),
+         Result::Success, 1, body},
+        {"200 with the whole file", whole, Result::Success, 1, body},
+        {"206 from another offset",
+         "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-999/1000\r\n"
+         "Content-Length: 1000\r\n\r\n" +
+             body,
+         Result::Success, 2, body},
+        {"416",
+         "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */1000\r\n"
+         "Content-Length: 0\r\n\r\n",
+         Result::Success, 2, body},
+        {"500 keeps the part",
+         "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 10\r\n\r\nerror page",
+         Result::ProtocolError, 1, kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RawHttpServer server([&](const std::string& head, test::RawConnection& connection) {
+            const bool ranged = head.find("\r\nRange: bytes=400-\r\n") != std::string::npos;
+            connection.send(ranged ? c.rangeAnswer : whole);
+        });
+        TempDir dir;
+        const auto target = dir.path() / "Lua.pack";
+        test::writeFile(partOf(target), kept);
+        HttpClient client;
+        auto request = client.get(server.url("/Lua.pack"), {.toFile = target, .resume = true});
+        ASSERT_TRUE(finish(client, *request));
+        EXPECT_EQ(request->result(), c.result) << request->error();
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), c.requests);
+        if (c.requests == 2)
+            EXPECT_EQ(requests[1].find("Range:"), std::string::npos) << requests[1];
+        if (c.result == Result::Success) {
+            EXPECT_EQ(readFile(target), c.contents);
+            EXPECT_FALSE(std::filesystem::exists(partOf(target)));
+        } else {
+            EXPECT_EQ(readFile(partOf(target)), c.contents);
+            EXPECT_FALSE(std::filesystem::exists(target));
+        }
+    }
+}
+
+TEST(HttpClient, TrickleEndsAtTheDeadlineOrBelowTheLowestRate) {
+    test::RawHttpServer server([](const std::string&, test::RawConnection& connection) {
+        connection.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+        while (connection.send("t") && connection.pause(50ms)) {
+        }
+    });
+    struct Case {
+        const char* name;
+        ClientOptions client;
+        GetOptions get;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"deadline", {.lowSpeedBytesPerSecond = 1}, {.timeout = 1000ms}, "timed out"},
+        {"rate", {.lowSpeedBytesPerSecond = 1000, .lowSpeedWindow = 1s}, {}, "too slow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpClient client(c.client);
+        const auto started = std::chrono::steady_clock::now();
+        auto request = client.get(server.url("/Version.txt"), c.get);
+        ASSERT_TRUE(finish(client, *request));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+        EXPECT_EQ(request->result(), Result::ConnectionError);
+        EXPECT_NE(request->error().find(c.reason), std::string::npos) << request->error();
+        EXPECT_GT(request->downloadedBytes(), 0u);
+    }
 }
 
 TEST(HttpClient, DestroyingTheClientAbortsWhatIsInFlight) {

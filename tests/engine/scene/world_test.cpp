@@ -153,6 +153,39 @@ TEST(World, SingleLoadKeepsSurvivorsAndTheirChildren) {
     EXPECT_EQ(&keeperChild.scene(), &h.world().survivorScene());
 }
 
+// Makes an object from its destroy hook, as a script's cleanup may.
+class Spawner : public Component {
+public:
+    void onDestroy() override { world().createObject("Late"); }
+};
+
+TEST(World, UnloadedScenesAreFreedOnceNoObjectNamesThem) {
+    test::Harness h;
+    World& world = h.world();
+    for (int i = 0; i < 100; ++i) {
+        world.createObject("Old");
+        world.loadSceneSingle("Scene" + std::to_string(i), json::object());
+        h.step();
+    }
+    EXPECT_EQ(world.sceneCount(), 2u);  // the survivors' and the active one
+    EXPECT_EQ(world.loadedScenes().size(), 2u);
+    world.beginSingleLoad("Empty");  // nothing to destroy: freed all the same
+    world.flushDestroyed();
+    EXPECT_EQ(world.sceneCount(), 2u);
+
+    world.createObject("Spawner").addComponent<Spawner>();
+    const std::string unloaded = world.activeScene().name();
+    world.beginSingleLoad("Next");
+    h.step();
+    GameObject* late = world.find("Late");
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->scene().name(), unloaded);  // still named, so still held
+    EXPECT_EQ(world.sceneCount(), 3u);
+    late->destroy();
+    h.step();
+    EXPECT_EQ(world.sceneCount(), 2u);
+}
+
 TEST(World, FindObjectOfTypeSkipsInactiveAndDisabled) {
     test::Harness h(&testRegistry());
     auto& a = h.world().createObject("A");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -31,6 +32,22 @@ TEST(Storage, FailedReplaceReportsAndLeavesNoTemporary) {
     EXPECT_THROW(storage::writeAtomic(path, "new"), storage::StorageError);
     EXPECT_TRUE(fs::is_directory(path + "/inside"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
+}
+
+TEST(Storage, LeftoversOfInterruptedWritesAreRemovedAndNothingElse) {
+    test::TempDir dir;
+    for (const char* name : {"game.dat.tmp123", "game.meta.tmp4294967295", "game.dat",
+                             "settings.json.tmp", "a.tmp12x", "Lua.pack.part"})
+        std::ofstream(dir.file(name)) << "x";
+    fs::create_directories(dir.file("folder.tmp5"));
+    EXPECT_EQ(storage::removeWriteLeftovers(dir.str()), 2u);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Lua.pack.part", "a.tmp12x", "folder.tmp5",
+                                              "game.dat", "settings.json.tmp"}));
+    EXPECT_EQ(storage::removeWriteLeftovers(dir.file("missing")), 0u);
 }
 
 TEST(SettingsStore, SurvivesRestartAndInterruptedWrites) {

@@ -1,70 +1,42 @@
 // The player end to end: the tavrin binary publishes, serves and starts the example game.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
 #include <chrono>
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <thread>
+#include <functional>
+#include <string>
 
-#include <httplib.h>
 #include <lua.hpp>
 
 #include "engine/testing/harness.h"
-
-extern char** environ;
+#include "tests/tools/tavrin/CliSupport.h"
 
 namespace {
 
-struct Result {
-    int exitCode;
-    std::string output;
-};
-
-Result runCli(const std::string& arguments) {
-    const std::string command = std::string(TAVRIN_CLI) + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    Result r{-1, {}};
-    if (!pipe) return r;
-    std::array<char, 4096> buffer;
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        r.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t size = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-bool accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
+using clitest::freePort;
+using clitest::Result;
+using clitest::runCli;
+namespace fs = std::filesystem;
 
 const std::string kExample = std::string(TAVRIN_SOURCE_DIR) + "/examples/guesthouse";
+
+// The output's last line: the run's verdict.
+std::string lastLine(const std::string& output) {
+    std::string text = output;
+    while (text.ends_with('\n')) text.pop_back();
+    return text.substr(text.rfind('\n') + 1);
+}
+
+// Replaces the first `from` in the example file `relative` under `project` by `to`.
+void edit(const fs::path& project, const std::string& relative, const std::string& from,
+          const std::string& to) {
+    const fs::path file = project / relative;
+    std::string text = tavrin::test::readFile(file);
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << relative << " no longer has " << from;
+    tavrin::test::writeFile(file, text.replace(at, from.size(), to));
+}
 
 }  // namespace
 
@@ -72,34 +44,94 @@ TEST(Player, StartsTheExampleAndKeepsItsPackOnTheNextStart) {
     tavrin::test::TempDir data;
     const Result first = runCli("run --quiet --data " + data.str());
     ASSERT_EQ(first.exitCode, 0) << first.output;
-    EXPECT_NE(first.output.find("reached the first playable frame"), std::string::npos);
+    EXPECT_EQ(lastLine(first.output), "tavrin run: reached the first playable frame");
     EXPECT_NE(first.output.find("(1 for Lua.pack)"), std::string::npos) << first.output;
+    // The example's scripts run clean: no uncaught error and no error line in the log.
+    EXPECT_NE(first.output.find("; 0 uncaught errors, 0 error lines in the log"), std::string::npos)
+        << first.output;
     const Result second = runCli("run --quiet --data " + data.str());
     ASSERT_EQ(second.exitCode, 0) << second.output;
     EXPECT_NE(second.output.find("(0 for Lua.pack)"), std::string::npos) << second.output;
 }
 
-TEST(Player, EarlyEndsExitNonZeroWithTheReason) {
-    tavrin::test::TempDir published;
-    ASSERT_EQ(runCli("publish " + kExample + " -o " + published.str() + " --seed 3").exitCode, 0);
-    // A newer published version: the update prompt ends start-up.
-    std::ofstream(published.file("tavrin/HaoYou/Release/Version.txt")) << "1.0.1";
+// Every way start-up can end early ends the run at once, with the reason as its last line.
+TEST(Player, EarlyEndsExitAtOnceWithTheReason) {
+    using Edit = std::function<void(const fs::path& folder)>;
     struct Case {
-        std::string arguments, reason;
+        const char* name;
+        Edit change;           // made to a copy of the example, which is then published
+        Edit changePublished;  // made to what was published
+        std::string arguments;
+        std::string reason;
     };
     const Case cases[] = {
-        {"run --quiet --host-refuses", "the host refused entry"},
-        {"run --quiet --content " + published.str(), "a newer app version is required"},
-        {"run --quiet --content http://127.0.0.1:" + std::to_string(freePort()),
+        {"host refuses", {}, {}, "--host-refuses", "the host refused entry"},
+        {"no content server",
+         {},
+         {},
+         "--content http://127.0.0.1:" + std::to_string(freePort()),
          "script sync failed"},
+        {"newer version",
+         {},
+         [](const fs::path& site) {
+             tavrin::test::writeFile(site / "tavrin/HaoYou/Release/Version.txt", "1.0.1");
+         },
+         "--content",
+         "a newer app version is required"},
+        {"preload raises",
+         [](const fs::path& p) {
+             edit(p, "Assets/Scripts/Lua/Preload.lua", "Guesthouse =", "error('no preload')\n");
+         },
+         {},
+         "--content",
+         "preload module failed: tavrin::script::ScriptError: Preload:"},
+        {"index raises",
+         [](const fs::path& p) {
+             edit(p, "Assets/Scripts/Lua/index.lua", "EventManager = Events", "error('no index')");
+         },
+         {},
+         "--content",
+         "index module failed: tavrin::script::ScriptError: index:"},
+        {"main scene cannot activate",
+         [](const fs::path& p) {
+             // Publishing refuses unknown types and fields; a value of the wrong kind gets by.
+             edit(p, "Assets/Content/house/scenes/Main.lumo.json", "\"sceneName\": \"Main.lumo\"",
+                  "\"sceneName\": 7");
+         },
+         {},
+         "--content",
+         "the main scene failed to load: loadMain.lumofail"},
+        {"no GameInit",
+         [](const fs::path& p) {
+             edit(p, "Assets/Scripts/Lua/index.lua",
+                  "tavrin.EventManager.luaEvent(GameEvent.GameInit)", "");
+         },
+         {},
+         "--content",
+         "the scripts did not raise GameInit, and nothing is left to wait for"},
     };
     for (const Case& c : cases) {
-        const Result r = runCli(c.arguments);
-        EXPECT_EQ(r.exitCode, 1) << c.arguments;
-        EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
+        SCOPED_TRACE(c.name);
+        tavrin::test::TempDir project, site;
+        std::string arguments = c.arguments;
+        if (c.change || c.changePublished) {
+            fs::copy(kExample, project.path(), fs::copy_options::recursive);
+            if (c.change) c.change(project.path());
+            ASSERT_EQ(runCli("publish " + project.str() + " -o " + site.str()).exitCode, 0);
+            if (c.changePublished) c.changePublished(site.path());
+            arguments += " " + site.str();
+        }
+        const auto started = std::chrono::steady_clock::now();
+        const Result r = runCli("run --quiet " + arguments);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(lastLine(r.output).starts_with("tavrin run: " + c.reason)) << r.output;
+        // Ending takes a few frames; the start-up limit (a minute) must play no part.
+        EXPECT_LT(seconds, 10.0);
     }
     EXPECT_NE(runCli("run --fps 0").exitCode, 0);
-    EXPECT_NE(runCli("publish /no/such/project -o " + published.str()).exitCode, 0);
+    EXPECT_NE(runCli("publish /no/such/project -o /tmp").exitCode, 0);
 }
 
 TEST(Player, StartsAgainstNginx) {
@@ -120,16 +152,10 @@ TEST(Player, StartsAgainstNginx) {
                         << "  scgi_temp_path " << prefix.file("scgi") << ";\n"
                         << "  server { listen 127.0.0.1:" << port << "; root " << site.str()
                         << "; }\n}\n";
-    const std::string prefixArg = prefix.str() + "/";
-    const char* argv[] = {nginx,        "-p", prefixArg.c_str(), "-c",
-                          conf.c_str(), "-e", "stderr",          nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, nginx, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    for (int i = 0; i < 200 && !accepts(port); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    clitest::Background server(nginx, {"-p", prefix.str() + "/", "-c", conf, "-e", "stderr"}, port);
+    ASSERT_TRUE(server.started());
     const Result r = runCli("run --quiet --content http://127.0.0.1:" + std::to_string(port));
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
+    server.stop();
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("reached the first playable frame"), std::string::npos) << r.output;
     std::ifstream log(prefix.file("access.log"));
@@ -154,31 +180,4 @@ TEST(ApiCommand, LuaAnnotationsLoadAsLua) {
     EXPECT_EQ(luaL_loadbufferx(L, text.data(), text.size(), "tavrin.lua", "t"), LUA_OK)
         << lua_tostring(L, -1);
     lua_close(L);
-}
-
-TEST(ServeCommand, ServesAFolderWithByteRangesUntilStopped) {
-    tavrin::test::TempDir site;
-    std::filesystem::create_directories(site.path() / "tavrin");
-    std::ofstream(site.file("tavrin/Version.txt")) << "1.2.3";
-    const int port = freePort();
-    const std::string portText = std::to_string(port), folder = site.str();
-    const char* argv[] = {TAVRIN_CLI, "serve", folder.c_str(), "--port", portText.c_str(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, TAVRIN_CLI, nullptr, nullptr, const_cast<char**>(argv), environ),
-              0);
-    for (int i = 0; i < 200 && !accepts(port); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    httplib::Client client("127.0.0.1", port);
-    const auto whole = client.Get("/tavrin/Version.txt");
-    const auto part = client.Get("/tavrin/Version.txt", {{"Range", "bytes=2-4"}});
-    const auto missing = client.Get("/tavrin/../../etc/passwd");
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(whole && part && missing);
-    EXPECT_EQ(whole->body, "1.2.3");
-    EXPECT_EQ(part->status, 206);
-    EXPECT_EQ(part->body, "2.3");
-    EXPECT_NE(missing->status, 200);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

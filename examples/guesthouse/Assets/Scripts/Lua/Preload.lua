@@ -1,4 +1,4 @@
 -- Runs once after the script sync, before the version check.
 local LogManager = tavrin.LogManager
-LogManager.Log("guesthouse preload")
+LogManager.LuaLog("guesthouse preload")
 Guesthouse = { preloaded = true, frames = 0, seconds = 0 }

@@ -16,14 +16,14 @@ function fixed(dt) end
 function loadScene(sceneName)
     local scene = scenes[sceneName]
     if not scene then
-        tavrin.LogManager.LogError("no script for scene " .. tostring(sceneName))
+        tavrin.LogManager.LuaError("no script for scene " .. tostring(sceneName))
         return
     end
     Guesthouse.scene = scene
     scene.start()
 end
 
-tavrin.LogManager.Log("guesthouse index ready")
+tavrin.LogManager.LuaLog("guesthouse index ready")
 -- The managers after the Lua host come up in the same bring-up: announce readiness on the
 -- next frame, once they all are.
 tavrin.Timer.SetTimeout(0, function()

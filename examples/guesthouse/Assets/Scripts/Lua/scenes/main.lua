@@ -15,7 +15,7 @@ function Main.start()
             guest.position = { x = -2 + i, y = -1.5, z = 0 }
             Main.guests[#Main.guests + 1] = guest
             if #Main.guests == 2 and Main.desk then
-                tavrin.LogManager.Log("guesthouse open with " .. #Main.guests .. " guests")
+                tavrin.LogManager.LuaLog("guesthouse open with " .. #Main.guests .. " guests")
                 tavrin.EventManager.luaEvent(GameEvent.ActiveScene)
             end
         end)

@@ -1,0 +1,121 @@
+// The example game's scripts in the real VM with the real script API: every module loads,
+// every member of the API they name exists, and their entry points run without errors.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/lua/LuaHostFixture.h"
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+namespace {
+
+const fs::path kExample = fs::path(TAVRIN_SOURCE_DIR) / "examples/guesthouse";
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The example's scripts as the pack publishes them: pack entry name -> source.
+luatest::LuaHost::Scripts exampleScripts() {
+    const auto project = nlohmann::json::parse(readText(kExample / "project.json"));
+    const std::string exclude = project.value("scriptExclude", std::vector<std::string>{}).at(0);
+    luatest::LuaHost::Scripts scripts;
+    for (const std::string folder : project.at("scriptFolders")) {
+        for (const auto& entry : fs::recursive_directory_iterator(kExample / folder)) {
+            const std::string name = fs::relative(entry.path(), kExample).generic_string();
+            if (entry.is_regular_file() && name.ends_with(".lua") && !name.ends_with(exclude))
+                scripts[name] = readText(entry.path());
+        }
+    }
+    return scripts;
+}
+
+// Every chain of names a script reads from the script API, with the expression it starts
+// from: "tavrin.LogManager.Log", and through local aliases ("local Timer = tavrin.Timer",
+// "local ResourceManager = require('ResourceManager')") "Timer.SetInterval" and
+// "ResourceManager:LoadGameObject".
+std::set<std::pair<std::string, std::string>> apiChains(const std::string& source) {
+    std::map<std::string, std::string> roots{{"tavrin", "tavrin"}};
+    const std::regex alias(R"(local\s+(\w+)\s*=\s*(tavrin(?:\.\w+)+)\s*(?:\n|$))");
+    for (std::sregex_iterator it(source.begin(), source.end(), alias), end; it != end; ++it)
+        roots[(*it)[1]] = (*it)[2];
+    const std::regex manager(R"(local\s+(\w+)\s*=\s*require\(\s*["'](\w+)["']\s*\))");
+    for (std::sregex_iterator it(source.begin(), source.end(), manager), end; it != end; ++it)
+        roots[(*it)[1]] = "package.loaded['" + (*it)[2].str() + "']";
+    std::set<std::pair<std::string, std::string>> chains;
+    const std::regex use(R"(\b([A-Za-z_]\w*)((?:[.:][A-Za-z_]\w*)+))");
+    for (std::sregex_iterator it(source.begin(), source.end(), use), end; it != end; ++it)
+        if (auto root = roots.find((*it)[1]); root != roots.end())
+            chains.insert({root->second, (*it)[2]});
+    return chains;
+}
+
+class GuesthouseScripts : public ::testing::Test {
+protected:
+    GuesthouseScripts() : t(exampleScripts()) {
+        t.host().Preload();
+        t.host().Init();
+    }
+
+    luatest::LuaHost t;
+};
+
+TEST_F(GuesthouseScripts, NameOnlyWhatTheScriptApiHas) {
+    // A chain resolves when each name in turn gives a value; a native object's methods are
+    // looked up on it as `obj:method` would.
+    t.run(R"lua(
+        function resolves(root, path)
+            local ok, value = pcall(load("return " .. root))
+            if not ok then return false end
+            -- only what the API publishes is checked: script modules fill in their own tables
+            if not root:find("^tavrin") and type(value) ~= "userdata" then
+                return true
+            end
+            for name in path:gmatch("[.:]([%a_][%w_]*)") do
+                ok, value = pcall(function() return value[name] end)
+                if not ok or value == nil then return false end
+            end
+            return true
+        end
+    )lua");
+    const auto resolves = t.vm().global<std::function<bool(std::string, std::string)>>("resolves");
+    int checked = 0;
+    for (const auto& [name, source] : exampleScripts()) {
+        SCOPED_TRACE(name);
+        for (const auto& [root, path] : apiChains(source)) {
+            ++checked;
+            EXPECT_TRUE(resolves(root, path)) << root << path;
+        }
+    }
+    EXPECT_GT(checked, 0) << "the scripts name the API somewhere";
+}
+
+TEST_F(GuesthouseScripts, EntryPointsRunWithoutErrors) {
+    int gameInit = 0;
+    EventManager::on(GameEvent::GameInit,
+                     Listener(Listener::Function([&](const EventPayload&) { ++gameInit; })));
+    t.h.step(2);
+    EXPECT_EQ(gameInit, 1) << "the scripts announce readiness once the managers are up";
+    t.host().loadLuaScene("NoSuchScene");  // a scene without a script is logged, not raised
+    t.h.step(2);
+    EXPECT_THAT(t.logText(), HasSubstr("Error : no script for scene NoSuchScene"));
+    EXPECT_TRUE(t.h.messagesOf(tavrin::log::Kind::Exception).empty());
+}
+
+}  // namespace
