@@ -129,15 +129,16 @@ void registerTutorialAndPopups(Registry& registry) {
                 args("target", "x", "y", "w", "h", "eventCam", "bWeak"),
                 doc("A hole that closes onto the target; only touches on the target pass"))
         .method("highlight", &UITutorial::highlight, args("target", "x", "y", "w", "h", "bWeak"),
-                doc("A hole at once; no touch passes, the target's neither"))
+                doc("A hole at once; every touch is blocked, on the target too"))
         .method("Clear", &UITutorial::Clear, doc("Forgets the target and stops the hole's tween"))
         .method("IsRaycastLocationValid", &UITutorial::IsRaycastLocationValid,
                 args("sp", "eventCamera"), doc("Whether the overlay blocks a touch at sp"));
     Class<AutoPopup, Component>(registry, "AutoPopup")
         .doc("The pop a dialog plays when shown")
         .method("popup", &AutoPopup::popup, doc("Plays the pop from scale 0.8"));
-    enumeration<UnderLineType>(registry, "UnderLineType",
-                               {{"Bottom", UnderLineType::Bottom}, {"Center", UnderLineType::Center}});
+    enumeration<UnderLineType>(
+        registry, "UnderLineType",
+        {{"Bottom", UnderLineType::Bottom}, {"Center", UnderLineType::Center}});
     Class<UnderLine, Component>(registry, "UnderLine")
         .doc("An underline, or a line through the middle, of a text")
         .field("linkText", &UnderLine::linkText)
