@@ -1,5 +1,7 @@
--- The main scene: the front desk and two guests from templates, a clock and the music.
+-- The main scene: the front desk and two guests from templates, the shop screen, a clock and
+-- the music.
 local ResourceManager = require("ResourceManager")
+local ShopScreen = require("ui.ShopScreen")
 local GameEvent = tavrin.GameEvent
 local Timer = tavrin.Timer
 
@@ -20,6 +22,9 @@ function Main.start()
             end
         end)
     end
+    ResourceManager:LoadGameObject("Templates/ShopScreen", function(screen)
+        ShopScreen.open(screen)
+    end)
     Main.clock = Timer.SetInterval(1, function()
         Main.minutes = Main.minutes + 1
         tavrin.EventManager.luaEvent(GameEvent.MinuteChange, Main.minutes)
