@@ -136,6 +136,26 @@ TEST_F(UiKitScriptTest, PatchesReplaceTheClickAndTheHoleTest) {
     tap({200, 200});
     EXPECT_EQ(nativeClicks, 1);
 
+    // A patched ClickThrough: the patch sees each drag, the merge slot beneath none.
+    GameObject& slot = box("UIMergeSlot", {600, 1000}, {200, 200}).gameObject();
+    int moves = 0;
+    TouchHandler::get(slot)->onMove.addListener([&](Vector2) { ++moves; });
+    GameObject& cover = box("Cover", {600, 1000}, {200, 200}).gameObject();
+    cover.addComponent<ClickThrough>();
+    step();
+    run(R"(
+        drags = {}
+        tavrin.hotfix("ClickThrough", "OnDrag", function(self, data)
+            drags[#drags + 1] = data.position.y
+        end)
+    )");
+    gesture({600, 1000}, {{600, 1030}, {600, 1050}}, {600, 1050});
+    EXPECT_EQ(vm.run<std::string>("return table.concat(drags, ' ')"), "1030.0 1050.0");
+    EXPECT_EQ(moves, 0);
+    run(R"(tavrin.hotfix("ClickThrough", "OnDrag", nil))");
+    gesture({600, 1000}, {{600, 1030}}, {600, 1030});
+    EXPECT_EQ(moves, 1);
+
     run(R"(
         ok, err = pcall(tavrin.hotfix, "PassEvent", "OnPointerDown", function() end)
     )");
