@@ -36,6 +36,8 @@
 #include "online/GameManager.h"
 #include "online/MyLocalNotification.h"
 #include "online/OnlineScriptApi.h"
+#include "ui/UiKitTypes.h"
+#include "ui/UiKitScriptApi.h"
 #include "update/EntryManager.h"
 #include "update/PackUtil.h"
 #include "update/Paths.h"
@@ -120,6 +122,7 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
     tavrin::registerRenderTypes(registry);
     tavrin::registerUiTypes(registry);
     tavrin::skeletal::registerSkeletalTypes(registry);
+    registerUiKitTypes(registry);
     tavrin::audio::registerAudioTypes(registry);
     tavrin::physics2d::registerPhysics2DTypes(registry);
     registry.add<UmengSdk>("UmengSdk");
@@ -164,4 +167,5 @@ void registerGameScriptApi(tavrin::script::Registry& registry) {
     registerOnlineScriptApi(registry);
     registerAssetsScriptApi(registry);
     registerUpdateScriptApi(registry);
+    registerUiKitScriptApi(registry);
 }

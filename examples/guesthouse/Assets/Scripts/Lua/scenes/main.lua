@@ -1,7 +1,8 @@
--- The main scene: the front desk and two guests from templates, a clock and the music; a tap
--- on the stage makes the first guest hop.
+-- The main scene: the front desk and two guests from templates, the shop screen, a clock and
+-- the music; a tap on the stage makes the first guest hop.
 local ResourceManager = require("ResourceManager")
 local Events = require("events")
+local ShopScreen = require("ui.ShopScreen")
 local GameEvent = tavrin.GameEvent
 local Timer = tavrin.Timer
 local Extension = tavrin.Extension
@@ -24,6 +25,9 @@ function Main.start()
             end
         end)
     end
+    ResourceManager:LoadGameObject("Templates/ShopScreen", function(screen)
+        ShopScreen.open(screen)
+    end)
     Main.clock = Timer.SetInterval(1, function()
         Main.minutes = Main.minutes + 1
         tavrin.EventManager.luaEvent(GameEvent.MinuteChange, Main.minutes)
