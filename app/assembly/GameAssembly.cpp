@@ -19,11 +19,8 @@
 #include "core/EventManager.h"
 #include "core/LogManager.h"
 #include "core/Timer.h"
-#include "effects/AnimationTool.h"
 #include "effects/EffectsScriptApi.h"
-#include "effects/SaoGuangEffect.h"
-#include "effects/ShaderEffects.h"
-#include "effects/SpriteGlow.h"
+#include "effects/EffectsTypes.h"
 #include "engine/audio/audio.h"
 #include "engine/physics2d/physics2d.h"
 #include "engine/physics2d/physics2d_script_api.h"
@@ -31,18 +28,18 @@
 #include "engine/render/render_script_api.h"
 #include "engine/scene/world.h"
 #include "engine/script/scene_script_api.h"
+#include "engine/skeletal/content_reader.h"
+#include "engine/skeletal/renderers.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_script_api.h"
+#include "lua/Extension.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaScriptApi.h"
 #include "online/GameManager.h"
 #include "online/MyLocalNotification.h"
 #include "online/OnlineScriptApi.h"
-#include "ui/AutoCameraScale.h"
-#include "ui/CustomGraphics.h"
-#include "ui/PolygonImage.h"
-#include "ui/UICamera.h"
-#include "ui/UiScriptApi.h"
+#include "ui/UiKitScriptApi.h"
+#include "ui/UiKitTypes.h"
 #include "update/EntryManager.h"
 #include "update/PackUtil.h"
 #include "update/Paths.h"
@@ -99,6 +96,7 @@ tavrin::Component* singleton() {
 
 void connectSubsystems() {
     Subsystems::install(std::make_unique<GameSubsystems>());
+    tavrin::skeletal::installContentReader();
 
     static const StoredScriptPack storedPack;
     LuaManager::pack = &storedPack;
@@ -116,68 +114,18 @@ void connectSubsystems() {
     LogManager::errorReporter = [](const std::string& msg) {
         if (AppManager* app = AppManager::Instance.get()) app->ErrorReport(msg);
     };
-}
-
-void registerEffectTypes(tavrin::ComponentRegistry& registry) {
-    registry.add<UIFlowLight>("UIFlowLight")
-        .field("LightTex", &UIFlowLight::LightTex)
-        .field("LightColor", &UIFlowLight::LightColor)
-        .field("IsUseImageColor", &UIFlowLight::IsUseImageColor)
-        .field("MaskTex", &UIFlowLight::MaskTex)
-        .field("Speed", &UIFlowLight::Speed)
-        .field("FlowIntervalTime", &UIFlowLight::FlowIntervalTime)
-        .field("IsBackAndForth", &UIFlowLight::IsBackAndForth)
-        .field("IsAdditive", &UIFlowLight::IsAdditive)
-        .field("IsOnlyFlowLight", &UIFlowLight::IsOnlyFlowLight)
-        .field("IsAlphaLightTex", &UIFlowLight::IsAlphaLightTex);
-    registry.add<UIFlowTex>("UIFlowTex")
-        .field("EffectTex", &UIFlowTex::EffectTex)
-        .field("EffectScale", &UIFlowTex::EffectScale)
-        .field("EffectColor", &UIFlowTex::EffectColor)
-        .field("IsUseImageColor", &UIFlowTex::IsUseImageColor)
-        .field("Brightness", &UIFlowTex::Brightness)
-        .field("Speed", &UIFlowTex::Speed)
-        .field("MaskTex", &UIFlowTex::MaskTex)
-        .field("NoiseTex", &UIFlowTex::NoiseTex)
-        .field("NoiseAdjust", &UIFlowTex::NoiseAdjust)
-        .field("DistortTex", &UIFlowTex::DistortTex)
-        .field("DistortStrength", &UIFlowTex::DistortStrength)
-        .field("DistortScale", &UIFlowTex::DistortScale)
-        .field("DistortSpeed", &UIFlowTex::DistortSpeed)
-        .field("IsOnlyEffTex", &UIFlowTex::IsOnlyEffTex)
-        .field("IsAdditive", &UIFlowTex::IsAdditive)
-        .field("IsAlphaTex", &UIFlowTex::IsAlphaTex);
-    registry.add<UIDissolution>("UIDissolution")
-        .field("DissolveTex", &UIDissolution::DissolveTex)
-        .field("DissolveTex_ST", &UIDissolution::DissolveTex_ST)
-        .field("ImageColor", &UIDissolution::ImageColor)
-        .field("DissolveDirX", &UIDissolution::DissolveDirX)
-        .field("DissolveDirY", &UIDissolution::DissolveDirY)
-        .field("DissolveRimColor", &UIDissolution::DissolveRimColor)
-        .field("DissolveRimWidth", &UIDissolution::DissolveRimWidth);
-    registry.add<BorderFlowLight>("BorderFlowLight")
-        .field("LightTex", &BorderFlowLight::LightTex)
-        .field("LightColor", &BorderFlowLight::LightColor)
-        .field("IsUseImageColor", &BorderFlowLight::IsUseImageColor)
-        .field("MaskTex", &BorderFlowLight::MaskTex)
-        .field("Speed", &BorderFlowLight::Speed)
-        .field("IsAdditive", &BorderFlowLight::IsAdditive)
-        .field("IsOnlyFlowLight", &BorderFlowLight::IsOnlyFlowLight)
-        .field("IsAlphaLightTex", &BorderFlowLight::IsAlphaLightTex);
-    registry.add<SaoGuangEffect>("SaoGuangEffect");
-    registry.add<SpriteGlow>("SpriteGlow");
-    registry.add<AnimationTool>("AnimationTool")
-        .field("FPS", &AnimationTool::FPS)
-        .field("SpriteFrames", &AnimationTool::SpriteFrames)
-        .field("IsPlaying", &AnimationTool::IsPlaying)
-        .field("Foward", &AnimationTool::Foward)
-        .field("AutoPlay", &AnimationTool::AutoPlay)
-        .field("Loop", &AnimationTool::Loop);
+    Extension::loadSprite = [](const std::string& atlas, const std::string& sprite,
+                               Extension::SpriteDelivery deliver) {
+        SingleTon<ResourceManager>::Instance()->LoadAtlas(atlas, sprite, std::move(deliver));
+    };
 }
 
 void registerGameTypes(tavrin::ComponentRegistry& registry) {
     tavrin::registerRenderTypes(registry);
     tavrin::registerUiTypes(registry);
+    tavrin::skeletal::registerSkeletalTypes(registry);
+    registerUiKitTypes(registry);
+    registerEffectsTypes(registry);
     tavrin::audio::registerAudioTypes(registry);
     tavrin::physics2d::registerPhysics2DTypes(registry);
     registry.add<UmengSdk>("UmengSdk");
@@ -199,16 +147,9 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
         .message("setAccount", &AppManager::setAccount)
         .message("rewardVideoAdResult", &AppManager::rewardVideoAdResult)
         .message("AdErrorReport", &AppManager::AdErrorReport);
-    registry.add<GameManager>("GameManager");
+    auto gameManager = registry.add<GameManager>("GameManager");
+    GameManager::describeFields(gameManager);
     registry.add<EntryManager>("EntryManager");
-    auto graphics = registry.add<CustomGraphics>("CustomGraphics");
-    tavrin::describeGraphicFields(graphics);
-    auto polygonImage = registry.add<PolygonImage>("PolygonImage");
-    tavrin::describeImageFields(polygonImage);
-    registry.add<UICamera>("UICamera").field("ClearBuffer", &UICamera::ClearBuffer);
-    registry.add<AutoCameraScale>("AutoCameraScale")
-        .field("initScale", &AutoCameraScale::initScale);
-    registerEffectTypes(registry);
 }
 
 }  // namespace
@@ -229,6 +170,6 @@ void registerGameScriptApi(tavrin::script::Registry& registry) {
     registerOnlineScriptApi(registry);
     registerAssetsScriptApi(registry);
     registerUpdateScriptApi(registry);
-    ::registerUiScriptApi(registry);  // the game's UI kit; the engine's is tavrin::script's
+    registerUiKitScriptApi(registry);
     registerEffectsScriptApi(registry);
 }

@@ -324,6 +324,21 @@ public:
     int uncaughtErrors() const { return errors_; }
     const std::string& firstError() const { return firstError_; }
     const std::string& lastError() const { return lastError_; }
+    int stageClicks() const { return stageClicks_; }
+    const std::optional<Vector2>& firstClick() const { return firstClick_; }
+
+    // The first line the log file gained after the first stage click: the scripts hear an
+    // event right after its native listeners, so what they log in answer comes first.
+    std::optional<std::string> answerToFirstClick() const {
+        const std::string path = LogManager::logPath();
+        if (!firstClickLogSize_ || !storage::exists(path)) return std::nullopt;
+        const std::string text = storage::readAll(path);
+        if (*firstClickLogSize_ >= text.size()) return std::nullopt;
+        const std::size_t end = std::min(text.find('\n', *firstClickLogSize_), text.size());
+        std::string line = text.substr(*firstClickLogSize_, end - *firstClickLogSize_);
+        if (const auto mark = line.find(" : "); mark != std::string::npos) line.erase(0, mark + 3);
+        return line;
+    }
 
     // The messages of the error lines the log file gained during the run.
     std::vector<std::string> errorLines() const {
@@ -352,6 +367,9 @@ private:
     bool gameInit_ = false, sceneActive_ = false, loadComplete_ = false;
     int errors_ = 0;
     std::string firstError_, lastError_;
+    int stageClicks_ = 0;
+    std::optional<Vector2> firstClick_;
+    std::optional<std::size_t> firstClickLogSize_;
     log::Subscription subscription_ = 0;
     const std::vector<std::pair<GameEvent, Listener>> listeners_{
         {GameEvent::Loading, Listener(Listener::Function([this](const EventPayload& p) {
@@ -361,6 +379,12 @@ private:
         {GameEvent::GameInit, on(gameInit_)},
         {GameEvent::ActiveScene, on(sceneActive_)},
         {GameEvent::LoadComplete, on(loadComplete_)},
+        {GameEvent::ClickStage, Listener(Listener::Function([this](const EventPayload& p) {
+             if (stageClicks_++ > 0) return;
+             if (const Vector2* at = p.vector2()) firstClick_ = *at;
+             const std::string path = LogManager::logPath();
+             firstClickLogSize_ = storage::exists(path) ? fs::file_size(path) : 0;
+         }))},
     };
 };
 
@@ -552,7 +576,7 @@ void runToEnd(Run& run, Session& session, const RunOptions& options) {
 
 // Prints what happened, the verdict last; returns the exit code.
 int report(Session& session, const Watch& watch, const ContentSource& content,
-           const StartUp& startUp) {
+           const StartUp& startUp, std::size_t scriptedTouches) {
     World& world = session.world();
     const std::vector<std::string> errorLines = watch.errorLines();
     std::printf(
@@ -570,6 +594,15 @@ int report(Session& session, const Watch& watch, const ContentSource& content,
         std::printf("first uncaught error: %s\n", oneLine(watch.firstError()).c_str());
     if (!errorLines.empty())
         std::printf("first error line: %s\n", oneLine(errorLines.front()).c_str());
+    if (scriptedTouches > 0) {
+        std::string clicks = fmt::format("tavrin run: {} scripted touches, {} stage clicks",
+                                         scriptedTouches, watch.stageClicks());
+        if (const auto& at = watch.firstClick())
+            clicks += fmt::format(" (the first at {},{})", at->x, at->y);
+        if (const auto answer = watch.answerToFirstClick())
+            clicks += "; the scripts answered: " + oneLine(*answer);
+        std::printf("%s\n", clicks.c_str());
+    }
     const bool ok = startUp.reached && watch.sceneActive() && watch.uncaughtErrors() == 0;
     std::string verdict = "reached the first playable frame";
     if (!startUp.reached)
@@ -584,6 +617,9 @@ int report(Session& session, const Watch& watch, const ContentSource& content,
 }  // namespace
 
 int runPlayer(const RunOptions& options) {
+    // A malformed line is refused before anything starts.
+    std::vector<input::Gesture> touches = input::parseTouchScript(options.taps);
+    const std::size_t scriptedTouches = touches.size();
     if (!options.screen.empty()) {
         const auto [width, height] = screenSize(options.screen);
         Screen::setSize(width, height);
@@ -599,13 +635,14 @@ int runPlayer(const RunOptions& options) {
     int exitCode = 1;
     {
         Session session(options, content.url(), app);
+        session.input().play(std::move(touches));
         Watch watch(options.quiet);
         Run run(session, watch, options, app);
         runToEnd(run, session, options);
         watch.endProgress();
         if (previousSink) log::setConsoleSink(*previousSink);
         run.takeScreenshotAt();
-        exitCode = report(session, watch, content, run.startUp());
+        exitCode = report(session, watch, content, run.startUp(), scriptedTouches);
     }
     return exitCode;
 }

@@ -67,12 +67,13 @@ TEST(Player, EarlyEndsExitAtOnceWithTheReason) {
         std::string arguments;
         std::string reason;
     };
+    const clitest::RefusingPort noServer;
     const Case cases[] = {
         {"host refuses", {}, {}, "--host-refuses", "the host refused entry"},
         {"no content server",
          {},
          {},
-         "--content http://127.0.0.1:" + std::to_string(freePort()),
+         "--content http://127.0.0.1:" + std::to_string(noServer.port()),
          "script sync failed"},
         {"newer version",
          {},
@@ -221,8 +222,7 @@ TEST(Player, RunsInAWindowUnderAVirtualDisplay) {
     tavrin::test::TempDir dir;
     const std::string file = dir.file("window.png");
     const std::string command = "/usr/bin/xvfb-run -a " + std::string(TAVRIN_CLI) +
-                                " run --quiet --window --seconds 3 --screenshot " + file +
-                                " 2>&1";
+                                " run --quiet --window --seconds 3 --screenshot " + file + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_TRUE(pipe);
     std::string output;
@@ -238,6 +238,34 @@ TEST(Player, RunsInAWindowUnderAVirtualDisplay) {
     const Look seen = look(*image);
     EXPECT_EQ(seen.opaque, 32 * 32);
     EXPECT_GT(seen.colours, 8u) << "not blank";
+}
+
+// Scripted touches at game times reach the game's touch input, and a tap the scripts.
+TEST(Player, ScriptedTapsReachTheScriptsAsStageClicks) {
+    struct Case {
+        const char* taps;
+        std::string line;  // the report's line about them
+    };
+    const Case cases[] = {
+        {"1.0:540,1200",
+         "tavrin run: 1 scripted touches, 1 stage clicks (the first at 540,1200); the scripts "
+         "answered: stage click at 540,1200: the first guest hops"},
+        // A drag is no click; the second tap is.
+        {"1:100,100>700,900 2.5:300,400",
+         "tavrin run: 2 scripted touches, 1 stage clicks (the first at 300,400); the scripts "
+         "answered: stage click at 300,400: the first guest hops"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taps);
+        const Result r = runCli(std::string("run --quiet --taps \"") + c.taps + "\"");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find(c.line + "\n"), std::string::npos) << r.output;
+        EXPECT_EQ(lastLine(r.output), "tavrin run: reached the first playable frame");
+    }
+    const Result bad = runCli("run --quiet --taps \"soon:1,2\"");
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_NE(bad.output.find("tavrin: "), std::string::npos) << bad.output;
+    EXPECT_EQ(bad.output.find("tavrin run:"), std::string::npos) << "nothing started";
 }
 
 TEST(Player, StartsAgainstNginx) {

@@ -1,0 +1,8 @@
+#pragma once
+// The UI kit for the scripts: the pass-through covers, the touch widgets, the press effect,
+// the scrolling and paging surfaces, the tutorial overlay, the popup and the underline, the
+// custom polygon graphics, polygon-shaped images, the UI camera and the zoom-following scale
+// (after the engine's widgets of engine/ui/ui_script_api.h, which they build on).
+#include "engine/script/registry.h"
+
+void registerUiKitScriptApi(tavrin::script::Registry& registry);
