@@ -27,6 +27,9 @@
 #include "engine/ui/ui_script_api.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaScriptApi.h"
+#include "minigames/MinigamesScriptApi.h"
+#include "minigames/ShootGame.h"
+#include "minigames/StickHeroView.h"
 #include "online/GameManager.h"
 #include "online/MyLocalNotification.h"
 #include "online/OnlineScriptApi.h"
@@ -130,6 +133,17 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
         .message("AdErrorReport", &AppManager::AdErrorReport);
     registry.add<GameManager>("GameManager");
     registry.add<EntryManager>("EntryManager");
+    registry.add<Enemy>("Enemy").field("id", &Enemy::id).field("moveDir", &Enemy::moveDir);
+    registry.add<ShootGame>("ShootGame").field("cross", &ShootGame::cross);
+    registry.add<StickHeroView>("StickHeroView")
+        .field("mainCam", &StickHeroView::mainCam)
+        .field("moveCam", &StickHeroView::moveCam)
+        .field("moveCanvas", &StickHeroView::moveCanvas)
+        .field("boxPlatform", &StickHeroView::boxPlatform)
+        .field("hero", &StickHeroView::hero)
+        .field("skHero", &StickHeroView::skHero)
+        .field("redColor", &StickHeroView::redColor)
+        .field("commonColor", &StickHeroView::commonColor);
 }
 
 }  // namespace
@@ -148,4 +162,5 @@ void registerGameScriptApi(tavrin::script::Registry& registry) {
     registerOnlineScriptApi(registry);
     registerAssetsScriptApi(registry);
     registerUpdateScriptApi(registry);
+    registerMinigamesScriptApi(registry);
 }
