@@ -155,6 +155,20 @@ bool LuaManager::reloadModule(const std::string& moduleName) {
     return false;
 }
 
+std::optional<std::string> LuaManager::moduleName(const std::string& entry) const {
+    constexpr std::string_view kExtension = ".lua";
+    if (!entry.ends_with(kExtension)) return std::nullopt;
+    for (const std::string& prefix : luaPath) {
+        if (!entry.starts_with(prefix) || entry.size() <= prefix.size() + kExtension.size())
+            continue;
+        std::string name =
+            entry.substr(prefix.size(), entry.size() - prefix.size() - kExtension.size());
+        std::replace(name.begin(), name.end(), '/', '.');
+        return name;
+    }
+    return std::nullopt;
+}
+
 void LuaManager::onDestroy() {
     if (auto* p = kOnDestroy.patch()) [[unlikely]]
         p->call(this);

@@ -53,6 +53,9 @@ public:
     // fails to load or run leaves the previous one running: false, with the error (file and line)
     // written to the console.
     bool reloadModule(const std::string& moduleName);
+    // The module a pack entry holds ("Assets/Scripts/Lua/ui/shop.lua" is "ui.shop"): the
+    // entry under the first prefix of `luaPath` it starts with; none for other entries.
+    std::optional<std::string> moduleName(const std::string& entry) const;
 
     // Per frame: VM housekeeping, then tick(dt). Per fixed step: fixed(dt).
     void update() override;

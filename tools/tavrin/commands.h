@@ -16,6 +16,7 @@ struct RunOptions {
     std::string channel, catalog;
     bool hostRefuses = false;
     bool quiet = false;
+    bool watch = false;  // reload changed Lua modules while the game runs (development)
 };
 int runPlayer(const RunOptions& options);
 
