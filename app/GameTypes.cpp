@@ -12,6 +12,7 @@
 #include "core/Timer.h"
 #include "engine/audio/audio.h"
 #include "engine/render/render.h"
+#include "engine/ui/ui.h"
 #include "lua/LuaManager.h"
 #include "online/GameManager.h"
 #include "online/MyLocalNotification.h"
@@ -19,6 +20,7 @@
 
 void registerGameTypes(tavrin::ComponentRegistry& registry) {
     tavrin::registerRenderTypes(registry);
+    tavrin::registerUiTypes(registry);
     tavrin::audio::registerAudioTypes(registry);
     registry.add<UmengSdk>("UmengSdk");
     registry.add<ResourceManager>("ResourceManager");

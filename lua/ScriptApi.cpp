@@ -14,6 +14,7 @@
 #include "core/Timer.h"
 #include "engine/script/binding.h"
 #include "engine/script/scene_api.h"
+#include "engine/ui/script_api.h"
 #include "lua/LuaManager.h"
 #include "online/OnlineScriptApi.h"
 
@@ -110,6 +111,7 @@ void publishLuaHost(Vm& vm) {
 
 void publishScriptApi(Vm& vm) {
     publishSceneApi(vm);
+    publishUiApi(vm);
     publishEvents(vm);
     publishTimer(vm);
     publishLog(vm);

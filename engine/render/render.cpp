@@ -6,6 +6,10 @@
 #include <limits>
 
 #include "engine/log/log.h"
+#include "engine/render/camera.h"
+#include "engine/render/internal/scene_renderers.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
 
 namespace tavrin {
 
@@ -34,6 +38,8 @@ std::vector<const SpriteAtlas*>& liveAtlases() {
 
 }  // namespace
 
+Texture::~Texture() = default;
+
 std::shared_ptr<Texture> Texture::fromEncoded(std::string name, std::string encoded) {
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(encodedData(encoded), encodedLength(encoded), &width, &height,
@@ -48,8 +54,25 @@ std::shared_ptr<Texture> Texture::fromEncoded(std::string name, std::string enco
     return texture;
 }
 
+std::shared_ptr<Texture> Texture::fromPixels(std::string name, int width, int height,
+                                             std::vector<std::uint8_t> rgba) {
+    if (width <= 0 || height <= 0 ||
+        rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        throw RenderError("texture " + name + " of " + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels cannot take " +
+                          std::to_string(rgba.size()) + " bytes");
+    std::shared_ptr<Texture> texture(new Texture());
+    texture->name_ = std::move(name);
+    texture->width_ = width;
+    texture->height_ = height;
+    texture->pixels_ = std::move(rgba);
+    return texture;
+}
+
 const std::vector<std::uint8_t>& Texture::pixels() {
     if (!pixels_.empty()) return pixels_;
+    if (isRenderTarget())
+        throw RenderError("render texture " + name_ + " keeps its pixels on the device");
     int width = 0, height = 0, channels = 0;
     stbi_uc* decoded = stbi_load_from_memory(encodedData(encoded_), encodedLength(encoded_), &width,
                                              &height, &channels, 4);
@@ -63,9 +86,89 @@ const std::vector<std::uint8_t>& Texture::pixels() {
     return pixels_;
 }
 
-void Texture::unload() {
-    std::vector<std::uint8_t>().swap(pixels_);
+std::vector<std::uint8_t>& Texture::editPixels() {
+    pixels();
+    ++revision_;
+    return pixels_;
 }
+
+void Texture::unload() {
+    deviceObject_.reset();
+    if (!encoded_.empty()) std::vector<std::uint8_t>().swap(pixels_);
+}
+
+std::shared_ptr<RenderTexture> RenderTexture::create(int width, int height,
+                                                     RenderTextureFormat format, int antiAliasing) {
+    if (width <= 0 || height <= 0)
+        throw RenderError("a render texture needs a positive size, got " + std::to_string(width) +
+                          " x " + std::to_string(height));
+    if (antiAliasing != 1 && antiAliasing != 2 && antiAliasing != 4 && antiAliasing != 8)
+        throw RenderError("a render texture takes 1, 2, 4 or 8 samples per pixel, got " +
+                          std::to_string(antiAliasing));
+    std::shared_ptr<RenderTexture> texture(new RenderTexture());
+    texture->name_ = "RenderTexture " + std::to_string(width) + "x" + std::to_string(height);
+    texture->width_ = width;
+    texture->height_ = height;
+    texture->format_ = format;
+    texture->antiAliasing_ = antiAliasing;
+    return texture;
+}
+
+std::shared_ptr<Texture> RenderTexture::readPixels() const {
+    return Texture::fromPixels(name() + " pixels", width(), height(),
+                               GraphicsDevice::current().readPixels(*this));
+}
+
+Rect Sprite::uvRect() const {
+    if (!texture) return {0, 0, 1, 1};
+    const float w = static_cast<float>(texture->width());
+    const float h = static_cast<float>(texture->height());
+    return {rect.x / w, rect.y / h, rect.width / w, rect.height / h};
+}
+
+Vector2 SpriteRenderer::drawnSize() const {
+    if (drawMode == SpriteDrawMode::Sliced) return size;
+    if (!sprite) return {0, 0};
+    return sprite->rect.size() / sprite->pixelsPerUnit;
+}
+
+SpriteRenderer::~SpriteRenderer() {
+    internal::enabledSpriteRenderers().remove(this);
+}
+
+void SpriteRenderer::onEnable() {
+    internal::enabledSpriteRenderers().add(this);
+}
+
+void SpriteRenderer::onDisable() {
+    internal::enabledSpriteRenderers().remove(this);
+}
+
+SpriteMask::~SpriteMask() {
+    internal::enabledSpriteMasks().remove(this);
+}
+
+void SpriteMask::onEnable() {
+    internal::enabledSpriteMasks().add(this);
+}
+
+void SpriteMask::onDisable() {
+    internal::enabledSpriteMasks().remove(this);
+}
+
+namespace internal {
+
+EnabledList<SpriteRenderer>& enabledSpriteRenderers() {
+    static EnabledList<SpriteRenderer> list;
+    return list;
+}
+
+EnabledList<SpriteMask>& enabledSpriteMasks() {
+    static EnabledList<SpriteMask> list;
+    return list;
+}
+
+}  // namespace internal
 
 std::shared_ptr<SpriteAtlas> SpriteAtlas::create(std::string address,
                                                  std::vector<std::shared_ptr<Sprite>> sprites) {
@@ -125,8 +228,32 @@ nlohmann::json FieldCodec<std::shared_ptr<Sprite>>::write(const std::shared_ptr<
 void registerRenderTypes(ComponentRegistry& registry) {
     registry.add<SpriteRenderer>("SpriteRenderer")
         .field("sprite", &SpriteRenderer::sprite)
-        .field("color", &SpriteRenderer::color);
-    registry.add<Image>("Image").field("sprite", &Image::sprite).field("color", &Image::color);
+        .field("color", &SpriteRenderer::color)
+        .field("flipX", &SpriteRenderer::flipX)
+        .field("flipY", &SpriteRenderer::flipY)
+        .field("sortingLayer", &SpriteRenderer::sortingLayer)
+        .field("sortingOrder", &SpriteRenderer::sortingOrder)
+        .field("drawMode", &SpriteRenderer::drawMode)
+        .field("size", &SpriteRenderer::size)
+        .field("maskInteraction", &SpriteRenderer::maskInteraction);
+    registry.add<SpriteMask>("SpriteMask")
+        .field("sprite", &SpriteMask::sprite)
+        .field("alphaCutoff", &SpriteMask::alphaCutoff);
+    registry.add<Camera>("Camera")
+        .field("orthographic", &Camera::orthographic)
+        .field("orthographicSize", &Camera::orthographicSize)
+        .field("fieldOfView", &Camera::fieldOfView)
+        .field("nearClipPlane", &Camera::nearClipPlane)
+        .field("farClipPlane", &Camera::farClipPlane)
+        .field("cullingMask", &Camera::cullingMask)
+        .field("depth", &Camera::depth)
+        .field("rect", &Camera::rect)
+        .field("clearFlags", &Camera::clearFlags)
+        .field("backgroundColor", &Camera::backgroundColor);
+    registry.add<MeshRenderer>("MeshRenderer")
+        .field("color", &MeshRenderer::color)
+        .field("sortingLayer", &MeshRenderer::sortingLayer)
+        .field("sortingOrder", &MeshRenderer::sortingOrder);
 }
 
 }  // namespace tavrin

@@ -8,6 +8,7 @@
 #include "engine/render/render.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
+#include "engine/ui/widgets.h"
 #include "tests/assets/AssetsFixture.h"
 
 using namespace tavrin;

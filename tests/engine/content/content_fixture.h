@@ -20,6 +20,7 @@
 #include "engine/render/render.h"
 #include "engine/testing/harness.h"
 #include "engine/testing/http_server.h"
+#include "engine/ui/ui.h"
 #include "tests/engine/content/test_files.h"
 
 namespace tavrin::test {
@@ -65,6 +66,7 @@ class ContentTest : public ::testing::Test {
 protected:
     ContentTest() {
         registerRenderTypes(registry_);
+        registerUiTypes(registry_);
         audio::registerAudioTypes(registry_);
         harness_ = std::make_unique<Harness>(&registry_);
         harness_->loop().addInputHook([this] { http_.poll(); });

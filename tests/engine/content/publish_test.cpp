@@ -4,6 +4,7 @@
 
 #include "engine/content/hash.h"
 #include "engine/scene/registry.h"
+#include "engine/ui/ui.h"
 #include "tests/engine/content/content_fixture.h"
 #include "tests/engine/scene/deep_files.h"
 
@@ -163,6 +164,7 @@ TEST(PublishContent, RejectsFaultyProjectsNamingTheFileAndWritesNoCatalog) {
 TEST(PublishContent, RefusesComponentTypesAndFieldsTheGameDoesNotKnow) {
     ComponentRegistry registry;
     registerRenderTypes(registry);
+    registerUiTypes(registry);
     struct Case {
         const char* file;
         const char* text;

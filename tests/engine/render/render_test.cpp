@@ -6,6 +6,7 @@
 #include "engine/scene/scene.h"
 #include "engine/scene/serialization.h"
 #include "engine/testing/harness.h"
+#include "engine/ui/ui.h"
 #include "tests/engine/content/test_files.h"
 
 namespace tavrin {
@@ -79,7 +80,10 @@ TEST(SpriteAtlas, SpriteReferencesResolveAgainstTheNewestLiveAtlas) {
 
 class SpriteFieldTest : public ::testing::Test {
 protected:
-    SpriteFieldTest() { registerRenderTypes(registry_); }
+    SpriteFieldTest() {
+        registerRenderTypes(registry_);
+        registerUiTypes(registry_);
+    }
     ComponentRegistry registry_;
     test::Harness harness_{&registry_};
     std::shared_ptr<SpriteAtlas> atlas_ = iconAtlas();

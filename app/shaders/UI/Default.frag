@@ -1,0 +1,12 @@
+#version 300 es
+// UI graphics made with a material of their own: texture times vertex colour, tinted.
+precision mediump float;
+uniform sampler2D _MainTex;
+uniform vec4 _Color;
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 fragColor;
+
+void main() {
+    fragColor = texture(_MainTex, v_uv) * v_color * _Color;
+}
