@@ -11,8 +11,11 @@
 #include "core/LogManager.h"
 #include "core/Timer.h"
 #include "engine/audio/audio.h"
+#include "engine/nav/nav.h"
+#include "engine/physics2d/physics2d.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "house/HouseTypes.h"
 #include "lua/LuaManager.h"
 #include "online/GameManager.h"
 #include "online/MyLocalNotification.h"
@@ -22,6 +25,8 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
     tavrin::registerRenderTypes(registry);
     tavrin::registerUiTypes(registry);
     tavrin::audio::registerAudioTypes(registry);
+    tavrin::physics2d::registerPhysics2DTypes(registry);
+    tavrin::nav::registerNavTypes(registry);
     registry.add<UmengSdk>("UmengSdk");
     registry.add<ResourceManager>("ResourceManager");
     registry.add<TransitionalManager>("TransitionalManager");
@@ -43,4 +48,5 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
         .message("AdErrorReport", &AppManager::AdErrorReport);
     registry.add<GameManager>("GameManager");
     registry.add<EntryManager>("EntryManager");
+    registerHouseTypes(registry);
 }
