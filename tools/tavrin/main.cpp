@@ -64,6 +64,17 @@ int main(int argc, char** argv) {
     serve->add_option("--port", servePort, "Port (0 picks a free one)")
         ->check(CLI::Range(0, 65535));
 
+    tavrin::cli::LayoutOptions layoutOptions;
+    auto* layout = app.add_subcommand("layout", "Write the route and layout data of a scene");
+    layout->add_option("scene", layoutOptions.scene, "Authoring scene (JSON)")
+        ->required()
+        ->check(CLI::ExistingFile);
+    layout->add_option("--root", layoutOptions.root, "Project root the layout folders are under")
+        ->check(CLI::ExistingDirectory);
+    layout->add_flag("--lines", layoutOptions.lines, "Print the route previews");
+    layout->add_flag("--reset", layoutOptions.reset,
+                     "Reset the room draw order and node markers, and save the scene");
+
     std::string apiOutput;
     bool apiLua = false;
     auto* api = app.add_subcommand("api", "Describe the script API for editors");
@@ -82,6 +93,7 @@ int main(int argc, char** argv) {
         if (app.got_subcommand(publish))
             return tavrin::cli::publish(publishProject, publishOutput, publishSeed, publishKey);
         if (app.got_subcommand(api)) return tavrin::cli::writeLuaApi(apiOutput);
+        if (app.got_subcommand(layout)) return tavrin::cli::layoutScene(layoutOptions);
         if (app.got_subcommand(serve)) return tavrin::cli::serveContent(serveFolder, servePort);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tavrin: %s\n", e.what());
