@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/render/internal/draw_sources.h"
+#include "engine/render/mesh.h"
 #include "engine/render/render.h"
 
 namespace tavrin {
@@ -46,6 +47,13 @@ void DrawList::add(const DrawState& state, std::span<const Vertex> vertices,
          static_cast<std::uint32_t>(indices.size()), static_cast<std::uint32_t>(items_.size())});
     vertices_.insert(vertices_.end(), vertices.begin(), vertices.end());
     indices_.insert(indices_.end(), indices.begin(), indices.end());
+}
+
+void DrawList::add(const DrawState& state, const Mesh& mesh, const Matrix4x4& toWorld) {
+    const std::size_t first = vertices_.size();
+    add(state, mesh.vertices, mesh.indices);
+    for (std::size_t i = first; i < vertices_.size(); ++i)
+        vertices_[i].position = toWorld.multiplyPoint(vertices_[i].position);
 }
 
 void DrawList::addQuad(const DrawState& state, const Vertex (&corners)[4]) {

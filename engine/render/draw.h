@@ -19,6 +19,7 @@ namespace tavrin {
 
 class Camera;
 class Material;
+struct Mesh;
 class Texture;
 class World;
 
@@ -77,6 +78,8 @@ public:
     // multiple of 3.
     void add(const DrawState& state, std::span<const Vertex> vertices,
              std::span<const std::uint16_t> indices);
+    // A mesh in local space, placed by `toWorld`.
+    void add(const DrawState& state, const Mesh& mesh, const Matrix4x4& toWorld);
     // A quad from corners in order bottom-left, top-left, top-right, bottom-right.
     void addQuad(const DrawState& state, const Vertex (&corners)[4]);
 

@@ -1,5 +1,7 @@
 #include "engine/render/material.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -186,7 +188,9 @@ std::shared_ptr<Texture> builtinTexture(std::string_view name) {
     static const std::shared_ptr<Texture> white = make("white", 255, 255);
     static const std::shared_ptr<Texture> black = make("black", 0, 255);
     static const std::shared_ptr<Texture> clear = make("clear", 0, 0);
+    static const std::shared_ptr<Texture> grey = make("grey", 128, 255);
     if (name == "white") return white;
+    if (name == "grey") return grey;
     if (name == "black") return black;
     if (name == "clear") return clear;
     return nullptr;

@@ -5,8 +5,8 @@
 // Unlit/UIFlowTex.frag (GLSL ES 3.00), with Unlit/UIFlowTex.vert beside it or, when there is
 // none, Default.vert at the top of the directory, and the optional Unlit/UIFlowTex.json with
 // the defaults of its properties ({"_Speed": [0, 0, 0, 0], "_Mask": "white", "_Interval": 0}:
-// numbers, 4-element arrays, or "white", "black" or "clear" for textures). The device compiles
-// a shader on first use.
+// numbers, 4-element arrays, or "white", "black", "grey" or "clear" for textures). The device
+// compiles a shader on first use.
 //
 // What every shader receives: attributes a_position (vec3), a_uv (vec2) and a_color (vec4) at
 // locations 0, 1 and 2; uniforms _MatrixVP (world to clip), _Time (engine seconds t as
@@ -111,7 +111,8 @@ private:
     MaterialProperties properties_;
 };
 
-// The shared 1 x 1 textures that texture defaults name: "white", "black", "clear"; nullptr
+// The shared 1 x 1 textures that texture defaults name: "white", "black", "grey" (128) and
+// "clear" (transparent black); nullptr
 // for any other name.
 std::shared_ptr<Texture> builtinTexture(std::string_view name);
 

@@ -119,6 +119,10 @@ std::shared_ptr<Texture> RenderTexture::readPixels() const {
                                GraphicsDevice::current().readPixels(*this));
 }
 
+void RenderTexture::clear(Color color) const {
+    GraphicsDevice::current().clear(*this, color);
+}
+
 Rect Sprite::uvRect() const {
     if (!texture) return {0, 0, 1, 1};
     const float w = static_cast<float>(texture->width());

@@ -110,6 +110,8 @@ public:
     // per channel, rows from the top. Through the current graphics device; the null device
     // has drawn nothing and gives transparent black.
     std::shared_ptr<Texture> readPixels() const;
+    // Clears its colour to `color`, and its depth and stencil, through the current device.
+    void clear(Color color) const;
     // Frees the device's storage and its content; the next use creates it again, cleared.
     void release() { unload(); }
 

@@ -22,6 +22,7 @@ public:
     std::string description() const override { return "null"; }
     bool drawsPixels() const override { return false; }
     void draw(const RenderPass&) override {}
+    void clear(const RenderTexture&, Color) override {}
     std::vector<std::uint8_t> readPixels(const RenderTexture& texture) override {
         return std::vector<std::uint8_t>(
             static_cast<std::size_t>(texture.width()) * texture.height() * 4, 0);
@@ -41,43 +42,76 @@ bool sameState(const DrawState& a, const DrawState& b) {
            a.stencil == b.stencil;
 }
 
-Vector3 apply(const Matrix4x4& m, Vector3 p) {
-    return m.multiplyPoint(p);
-}
-
-// Camera-space corners (the camera looks down -z) against the view volume.
-bool inView(const Camera& camera, const std::vector<Vector3>& corners) {
-    const int count = static_cast<int>(corners.size());
-    float nearest = -corners[0].z, farthest = nearest;
-    for (int i = 1; i < count; ++i) {
-        nearest = std::min(nearest, -corners[i].z);
-        farthest = std::max(farthest, -corners[i].z);
-    }
-    if (farthest < camera.nearClipPlane || nearest > camera.farClipPlane) return false;
-    const float aspect = camera.aspect();
-    float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
-    if (camera.orthographic) {
-        for (int i = 0; i < count; ++i) {
-            minX = std::min(minX, corners[i].x);
-            maxX = std::max(maxX, corners[i].x);
-            minY = std::min(minY, corners[i].y);
-            maxY = std::max(maxY, corners[i].y);
+// What a camera sees, for leaving out what it cannot. An orthographic view is tested as its
+// box in the world (exact for a camera that is not rotated, a little generous for one that
+// is); a perspective view in the camera's own space.
+class ViewVolume {
+public:
+    explicit ViewVolume(const Camera& camera)
+        : view_(camera.worldToCameraMatrix()),
+          orthographic_(camera.orthographic),
+          near_(camera.nearClipPlane),
+          far_(camera.farClipPlane) {
+        if (orthographic_) {
+            for (float x : {0.0f, 1.0f})
+                for (float y : {0.0f, 1.0f})
+                    for (float z : {near_, far_}) {
+                        const Vector3 p = camera.viewportToWorldPoint({x, y, z});
+                        low_ = {std::min(low_.x, p.x), std::min(low_.y, p.y),
+                                std::min(low_.z, p.z)};
+                        high_ = {std::max(high_.x, p.x), std::max(high_.y, p.y),
+                                 std::max(high_.z, p.z)};
+                    }
+        } else {
+            halfHeight_ = std::tan(camera.fieldOfView * 0.5f * kDeg2Rad);  // at distance 1
+            halfWidth_ = halfHeight_ * camera.aspect();
         }
-        const float halfHeight = camera.orthographicSize, halfWidth = halfHeight * aspect;
-        return maxX >= -halfWidth && minX <= halfWidth && maxY >= -halfHeight && minY <= halfHeight;
     }
-    if (nearest < camera.nearClipPlane) return true;  // crosses the near plane: keep it
-    const float tanHalf = std::tan(camera.fieldOfView * 0.5f * kDeg2Rad);
-    for (int i = 0; i < count; ++i) {
-        const float d = -corners[i].z;
-        const float x = corners[i].x / (d * tanHalf * aspect), y = corners[i].y / (d * tanHalf);
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
+    const Matrix4x4& view() const { return view_; }
+    float depthOf(Vector3 world) const {
+        const auto& m = view_.m;
+        return -(m[0][2] * world.x + m[1][2] * world.y + m[2][2] * world.z + m[3][2]);
     }
-    return maxX >= -1 && minX <= 1 && maxY >= -1 && minY <= 1;
-}
+
+    // Whether any of the triangles over these world positions can be in view.
+    bool sees(const Vertex* vertices, std::size_t count) const {
+        if (orthographic_) {
+            Vector3 low = vertices[0].position, high = low;
+            for (std::size_t i = 1; i < count; ++i) {
+                const Vector3& p = vertices[i].position;
+                low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+                high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+            }
+            return high.x >= low_.x && low.x <= high_.x && high.y >= low_.y && low.y <= high_.y &&
+                   high.z >= low_.z && low.z <= high_.z;
+        }
+        float nearest = 1e30f, farthest = -1e30f;
+        float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Vector3 p = view_.multiplyPoint(vertices[i].position);
+            const float d = -p.z;
+            nearest = std::min(nearest, d);
+            farthest = std::max(farthest, d);
+            // On the plane at distance 1; only used when every point is in front.
+            const float x = d > 0 ? p.x / d : p.x, y = d > 0 ? p.y / d : p.y;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+        if (farthest < near_ || nearest > far_) return false;
+        if (nearest < near_) return true;  // crosses the near plane
+        return maxX >= -halfWidth_ && minX <= halfWidth_ && maxY >= -halfHeight_ &&
+               minY <= halfHeight_;
+    }
+
+private:
+    Matrix4x4 view_;
+    bool orthographic_;
+    float near_, far_;
+    Vector3 low_{1e30f, 1e30f, 1e30f}, high_{-1e30f, -1e30f, -1e30f};  // orthographic box
+    float halfWidth_ = 0, halfHeight_ = 0;                             // perspective
+};
 
 std::uint8_t times(std::uint8_t a, std::uint8_t b) {
     return static_cast<std::uint8_t>((a * b + 127) / 255);
@@ -115,13 +149,23 @@ void GraphicsDevice::stopBeingCurrent() {
     if (currentDevice == this) currentDevice = &nullDevice;
 }
 
+namespace {
+
+struct SortKey {
+    int layer, order;
+    float depth;
+    std::uint32_t item;  // also the order of addition
+};
+
+}  // namespace
+
 struct Renderer::Scratch {
     DrawList list;
     Mesh mesh;  // one renderer's geometry while it is collected
+    std::vector<SortKey> keys;
     std::vector<std::uint32_t> order;
     std::vector<std::uint32_t> indices;
     std::vector<DrawBatch> batches;
-    std::vector<Vector3> cameraSpace;
     std::map<float, std::shared_ptr<Material>> maskMaterials;  // by alpha cutoff
 
     const Material* maskMaterial(float cutoff) {
@@ -148,20 +192,28 @@ void Renderer::render(RenderTexture* screen) {
 
 namespace {
 
-// The quad (or nine slices) of a sprite about its pivot, in local space, flipped as asked.
-void spriteGeometry(Mesh& mesh, const Sprite& sprite, Vector2 size, bool sliced, bool flipX,
-                    bool flipY, Color32 color) {
-    mesh.clear();
-    const Rect local{-sprite.pivot.x * size.x, -sprite.pivot.y * size.y, size.x, size.y};
-    if (sliced)
-        addSlicedQuad(mesh, sprite, local, color, 1 / sprite.pixelsPerUnit);
-    else
-        mesh.addQuad(local, sprite.uvRect(), color);
-    if (flipX || flipY)
-        for (Vertex& v : mesh.vertices) {
-            if (flipX) v.position.x = -v.position.x;
-            if (flipY) v.position.y = -v.position.y;
-        }
+Stencil maskTest(SpriteMaskInteraction interaction) {
+    Stencil stencil;
+    if (interaction == SpriteMaskInteraction::None) return stencil;
+    stencil.compare = interaction == SpriteMaskInteraction::VisibleInsideMask
+                          ? Stencil::Compare::Equal
+                          : Stencil::Compare::NotEqual;
+    stencil.ref = 1;
+    return stencil;
+}
+
+// A sprite's quad about its pivot, `size` units, mirrored as asked, in local space.
+void spriteQuad(Vertex (&corners)[4], const Sprite& sprite, Vector2 size, bool flipX, bool flipY,
+                Color32 color) {
+    float x0 = -sprite.pivot.x * size.x, x1 = x0 + size.x;
+    float y0 = -sprite.pivot.y * size.y, y1 = y0 + size.y;
+    if (flipX) x0 = -x0, x1 = -x1;
+    if (flipY) y0 = -y0, y1 = -y1;
+    const Rect uv = sprite.uvRect();
+    corners[0] = {{x0, y0, 0}, {uv.x, uv.y}, color};
+    corners[1] = {{x0, y1, 0}, {uv.x, uv.y + uv.height}, color};
+    corners[2] = {{x1, y1, 0}, {uv.x + uv.width, uv.y + uv.height}, color};
+    corners[3] = {{x1, y0, 0}, {uv.x + uv.width, uv.y}, color};
 }
 
 }  // namespace
@@ -169,20 +221,22 @@ void spriteGeometry(Mesh& mesh, const Sprite& sprite, Vector2 size, bool sliced,
 void Renderer::drawCamera(const Camera& camera, RenderTexture* screen) {
     Scratch& s = *scratch_;
     s.list.reset(&camera);
-    const Matrix4x4 view = camera.worldToCameraMatrix();
+    const ViewVolume volume(camera);
 
-    // Adds the mesh of one renderer at `toWorld` when some of it is in view.
-    auto addMesh = [&](const DrawState& state, const Matrix4x4& toWorld) {
-        const Matrix4x4 toCamera = view * toWorld;
-        if (s.mesh.vertices.empty()) return;
-        s.cameraSpace.clear();
-        for (const Vertex& v : s.mesh.vertices)
-            s.cameraSpace.push_back(apply(toCamera, v.position));
-        if (!inView(camera, s.cameraSpace)) return;
-        for (Vertex& v : s.mesh.vertices) v.position = apply(toWorld, v.position);
-        DrawState placed = state;
-        placed.depth = -apply(toCamera, {0, 0, 0}).z;
-        s.list.add(placed, s.mesh.vertices, s.mesh.indices);
+    // Places a quad at `toWorld` and adds it when the camera can see it.
+    auto addQuad = [&](DrawState& state, Vertex(&corners)[4], const Matrix4x4& toWorld) {
+        for (Vertex& v : corners) v.position = toWorld.multiplyPoint(v.position);
+        if (!volume.sees(corners, 4)) return;
+        state.depth = volume.depthOf({toWorld.m[3][0], toWorld.m[3][1], toWorld.m[3][2]});
+        s.list.addQuad(state, corners);
+    };
+    // The same for the mesh in the scratch space.
+    auto addMesh = [&](DrawState& state, const Matrix4x4& toWorld) {
+        for (Vertex& v : s.mesh.vertices) v.position = toWorld.multiplyPoint(v.position);
+        if (s.mesh.vertices.empty() || !volume.sees(s.mesh.vertices.data(), s.mesh.vertices.size()))
+            return;
+        state.depth = volume.depthOf({toWorld.m[3][0], toWorld.m[3][1], toWorld.m[3][2]});
+        s.list.add(state, s.mesh.vertices, s.mesh.indices);
     };
 
     internal::enabledSpriteMasks().forEach(world_, [&](SpriteMask& mask) {
@@ -191,28 +245,38 @@ void Renderer::drawCamera(const Camera& camera, RenderTexture* screen) {
         state.texture = mask.sprite->texture.get();
         state.material = s.maskMaterial(mask.alphaCutoff);
         state.stencil = {Stencil::Compare::Always, Stencil::Op::Replace, 1, 0xFF, 0xFF, false};
-        spriteGeometry(s.mesh, *mask.sprite, mask.sprite->rect.size() / mask.sprite->pixelsPerUnit,
-                       false, false, false, {});
-        addMesh(state, mask.transform().localToWorldMatrix());
+        Vertex corners[4];
+        spriteQuad(corners, *mask.sprite, mask.sprite->rect.size() / mask.sprite->pixelsPerUnit,
+                   false, false, {});
+        addQuad(state, corners, mask.transform().localToWorldMatrix());
     });
     const std::size_t masks = s.list.items().size();
 
     internal::enabledSpriteRenderers().forEach(world_, [&](SpriteRenderer& renderer) {
         if (!renderer.sprite || !camera.drawsLayer(renderer.gameObject().layer())) return;
+        const Sprite& sprite = *renderer.sprite;
         DrawState state;
-        state.texture = renderer.sprite->texture.get();
+        state.texture = sprite.texture.get();
         state.material = renderer.material.get();
         state.sortingLayer = renderer.sortingLayer;
         state.sortingOrder = renderer.sortingOrder;
-        if (renderer.maskInteraction != SpriteMaskInteraction::None)
-            state.stencil.compare =
-                renderer.maskInteraction == SpriteMaskInteraction::VisibleInsideMask
-                    ? Stencil::Compare::Equal
-                    : Stencil::Compare::NotEqual;
-        state.stencil.ref = 1;
-        spriteGeometry(s.mesh, *renderer.sprite, renderer.drawnSize(),
-                       renderer.drawMode == SpriteDrawMode::Sliced, renderer.flipX, renderer.flipY,
-                       Color32::from(renderer.color));
+        state.stencil = maskTest(renderer.maskInteraction);
+        const Vector2 size = renderer.drawnSize();
+        const Color32 color = Color32::from(renderer.color);
+        if (renderer.drawMode == SpriteDrawMode::Simple) {
+            Vertex corners[4];
+            spriteQuad(corners, sprite, size, renderer.flipX, renderer.flipY, color);
+            addQuad(state, corners, renderer.transform().localToWorldMatrix());
+            return;
+        }
+        s.mesh.clear();
+        addSlicedQuad(s.mesh, sprite,
+                      {-sprite.pivot.x * size.x, -sprite.pivot.y * size.y, size.x, size.y}, color,
+                      1 / sprite.pixelsPerUnit);
+        for (Vertex& v : s.mesh.vertices) {
+            if (renderer.flipX) v.position.x = -v.position.x;
+            if (renderer.flipY) v.position.y = -v.position.y;
+        }
         addMesh(state, renderer.transform().localToWorldMatrix());
     });
 
@@ -236,7 +300,7 @@ void Renderer::drawCamera(const Camera& camera, RenderTexture* screen) {
     pass.viewport = camera.pixelRect();
     pass.clearFlags = camera.clearFlags;
     pass.background = camera.backgroundColor;
-    pass.viewProjection = camera.projectionMatrix() * view;
+    pass.viewProjection = camera.projectionMatrix() * volume.view();
     submit(pass, masks);
 }
 
@@ -260,17 +324,21 @@ void Renderer::drawOverlay(RenderTexture* screen) {
 void Renderer::submit(RenderPass& pass, std::size_t unsortedFrom) {
     Scratch& s = *scratch_;
     const auto& items = s.list.items();
-    s.order.resize(items.size());
-    for (std::uint32_t i = 0; i < items.size(); ++i) s.order[i] = i;
-    std::sort(s.order.begin() + static_cast<std::ptrdiff_t>(unsortedFrom), s.order.end(),
-              [&](std::uint32_t a, std::uint32_t b) {
-                  const DrawState& x = items[a].state;
-                  const DrawState& y = items[b].state;
-                  if (x.sortingLayer != y.sortingLayer) return x.sortingLayer < y.sortingLayer;
-                  if (x.sortingOrder != y.sortingOrder) return x.sortingOrder < y.sortingOrder;
-                  if (x.depth != y.depth) return x.depth > y.depth;
-                  return items[a].sequence < items[b].sequence;
-              });
+    // Masks first, in the order they came; the rest by their sort keys.
+    s.keys.clear();
+    for (std::uint32_t i = static_cast<std::uint32_t>(unsortedFrom); i < items.size(); ++i) {
+        const DrawState& state = items[i].state;
+        s.keys.push_back({state.sortingLayer, state.sortingOrder, state.depth, i});
+    }
+    std::sort(s.keys.begin(), s.keys.end(), [](const SortKey& x, const SortKey& y) {
+        if (x.layer != y.layer) return x.layer < y.layer;
+        if (x.order != y.order) return x.order < y.order;
+        if (x.depth != y.depth) return x.depth > y.depth;
+        return x.item < y.item;
+    });
+    s.order.clear();
+    for (std::uint32_t i = 0; i < unsortedFrom; ++i) s.order.push_back(i);
+    for (const SortKey& key : s.keys) s.order.push_back(key.item);
 
     s.indices.clear();
     s.batches.clear();

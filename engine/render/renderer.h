@@ -57,12 +57,16 @@ public:
     // Clears the pass's viewport as its flags say (the stencil always) and draws its batches.
     // A batch whose shader does not compile is skipped after one error (Shader::isSupported).
     virtual void draw(const RenderPass& pass) = 0;
+    // Clears a render texture's colour to `color`, and its depth and stencil.
+    virtual void clear(const RenderTexture& texture, Color color) = 0;
     // RGBA8, rows from the top.
     virtual std::vector<std::uint8_t> readPixels(const RenderTexture& texture) = 0;
     // The device's screen as RGBA8 rows from the top.
     virtual std::vector<std::uint8_t> readScreen() = 0;
     // Shows the finished frame (a window swaps buffers).
     virtual void present() {}
+    // Returns once everything drawn so far is done (for timing).
+    virtual void finish() {}
     virtual bool supports(const Shader& shader) = 0;
 
 protected:

@@ -20,7 +20,9 @@ void Tween::runCallback(const std::function<void()>& callback) {
 // ---- Tween ----
 
 Tween::Tween(Object* target, double cycleDuration)
-    : cycle_(std::max(0.0, cycleDuration)), target_(target), hasTarget_(target != nullptr) {}
+    : target_(target), hasTarget_(target != nullptr) {
+    setCycle(cycleDuration);
+}
 
 Tween::~Tween() = default;
 
@@ -157,7 +159,7 @@ void Sequence::add(double at, Tween* tween, double length, std::function<void()>
                                       [](double t, const Step& s) { return t < s.at; });
     steps_.insert(pos, std::move(step));
     lastAddedAt_ = at;
-    cycle_ = std::max(cycle_, at + length);
+    setCycle(std::max(cycle_, at + length));
 }
 
 Sequence& Sequence::insert(float at, Tween& step) {
@@ -188,7 +190,7 @@ Sequence& Sequence::prependInterval(float seconds) {
     const double shift = std::max(0.0f, seconds);
     for (Step& s : steps_) s.at += shift;
     steps_.insert(steps_.begin(), Step{0, shift, nullptr, nullptr});
-    cycle_ += shift;
+    setCycle(cycle_ + shift);
     lastAddedAt_ = 0;
     return *this;
 }
@@ -365,6 +367,14 @@ Vector3 Position::get() const {
 void Position::set(Vector3 v) const {
     t->setPosition(v);
 }
+float PositionY::get() const {
+    return t->position().y;
+}
+void PositionY::set(float v) const {
+    Vector3 p = t->position();
+    p.y = v;
+    t->setPosition(p);
+}
 Vector3 LocalPosition::get() const {
     return t->localPosition();
 }
@@ -419,6 +429,9 @@ void LocalRotation::set(Vector3 v) const {
 
 Tween& moveTo(Transform& t, Vector3 position, float duration) {
     return make<Vector3>(t, access::Position{&t}, position, duration);
+}
+Tween& moveYTo(Transform& t, float y, float duration) {
+    return make<float>(t, access::PositionY{&t}, y, duration);
 }
 Tween& localMoveTo(Transform& t, Vector3 position, float duration) {
     return make<Vector3>(t, access::LocalPosition{&t}, position, duration);

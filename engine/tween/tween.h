@@ -11,9 +11,10 @@
 // on a survivor object created on first use. It waits out its delay, then captures its start
 // values (a step inside a sequence captures them when the sequence reaches it), then plays
 // each cycle over its duration; the last frame lands exactly on the end value. `onUpdate` runs
-// after every advance that changed the value, `onComplete` once when the tween ends normally
-// or through complete(); a killed tween never completes. A finished tween is killed unless
-// auto-kill is off.
+// after every advance past the delay, `onComplete` once when the tween ends normally or
+// through complete(); a killed tween never completes. A finished tween is killed unless
+// auto-kill is off. A sequence plays a frame that spans several steps in timeline order, so
+// each step starts from what the steps and callbacks before it left.
 //
 // Lifetime. A tween holds its target (and the object given to setLink) weakly: once either is
 // destroyed the tween dies at its next advance without writing anything, and its callbacks
@@ -120,7 +121,12 @@ protected:
     virtual void step(double dt) { advance(dt); }
     void advance(double dt);
 
-    double cycle_;  // seconds of one cycle
+    void setCycle(double seconds) {
+        cycle_ = std::max(0.0, seconds);
+        perCycle_ = cycle_ > 0 ? 1 / cycle_ : 0;
+    }
+    double cycle_ = 0;     // seconds of one cycle
+    double perCycle_ = 0;  // its inverse: a product is cheaper than a quotient
     int loops_ = 1;
     Ease ease_ = kDefaultEase;
     EaseParams easeParams_;
@@ -213,7 +219,13 @@ inline double Tween::cycleTime(double position, int& cycleIndex) const {
         return 0;
     }
     // Cycle k covers (k c, (k + 1) c]: a cycle's end is shown before the next one begins.
-    double index = std::max(0.0, std::ceil(position / cycle_) - 1);
+    double index = std::ceil(position * perCycle_) - 1;
+    // The product may round across a cycle's end; the end itself belongs to the cycle.
+    if (position <= index * cycle_)
+        index -= 1;
+    else if (position > (index + 1) * cycle_)
+        index += 1;
+    index = std::max(0.0, index);
     if (loops_ >= 0) index = std::min(index, static_cast<double>(loops_ - 1));
     const double local = std::clamp(position - index * cycle_, 0.0, cycle_);
     cycleIndex = static_cast<int>(index);
@@ -224,7 +236,7 @@ inline double Tween::cycleProgress(double position) const {
     int index = 0;
     const double local = cycleTime(position, index);
     if (cycle_ <= 0) return loopType_ == LoopType::Yoyo && index % 2 == 1 ? 0 : 1;
-    return evaluate(ease_, static_cast<float>(local / cycle_), easeParams_);
+    return evaluate(ease_, static_cast<float>(local * perCycle_), easeParams_);
 }
 
 // Values a tween can interpolate.
@@ -383,6 +395,11 @@ struct Position {
     Vector3 get() const;
     void set(Vector3 v) const;
 };
+struct PositionY {
+    Transform* t;
+    float get() const;
+    void set(float v) const;
+};
 struct LocalPosition {
     Transform* t;
     Vector3 get() const;
@@ -458,6 +475,7 @@ Tween& make(Object& target, Access access, V end, float duration) {
 }
 
 Tween& moveTo(Transform& t, Vector3 position, float duration);
+Tween& moveYTo(Transform& t, float y, float duration);  // world y; x and z as they are
 Tween& localMoveTo(Transform& t, Vector3 position, float duration);
 Tween& anchorPosTo(RectTransform& r, Vector2 position, float duration);
 Tween& anchorPosXTo(RectTransform& r, float x, float duration);

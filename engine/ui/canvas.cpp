@@ -389,25 +389,19 @@ std::optional<Rect> clipOf(const UiLayout& layout, int mask, const Camera* camer
 
 void drawRoot(const UiLayout& layout, const UiLayout::Root& root, const Camera* camera, float depth,
               DrawList& list) {
-    Mesh mesh;
     for (std::uint32_t i = root.firstEntry; i < root.firstEntry + root.entryCount; ++i) {
         const UiLayout::Entry& e = layout.entries()[i];
         const std::optional<Rect> clip = clipOf(layout, e.mask, camera);
         if (clip && (clip->width <= 0 || clip->height <= 0)) continue;
         Color color = e.graphic->color;
         color.a *= e.alpha;
-        mesh.clear();
-        e.graphic->populateMesh(mesh, Color32::from(color));
-        if (mesh.indices.empty()) continue;
-        for (Vertex& v : mesh.vertices) v.position = e.localToWorld.multiplyPoint(v.position);
         DrawState state;
-        state.texture = e.graphic->mainTexture();
         state.material = e.graphic->material.get();
         state.sortingLayer = e.sortCanvas->sortingLayer;
         state.sortingOrder = e.sortCanvas->sortingOrder;
         state.depth = depth;
         state.clip = clip;
-        list.add(state, mesh.vertices, mesh.indices);
+        e.graphic->draw(list, state, e.localToWorld, color);
     }
 }
 
@@ -500,6 +494,18 @@ Canvas* Graphic::canvas() const {
 
 void Graphic::populateMesh(Mesh& mesh, Color32 color) const {
     mesh.addQuad(rectTransform().rect(), Rect{0, 0, 1, 1}, color);
+}
+
+void Graphic::draw(DrawList& list, const DrawState& state, const Matrix4x4& toWorld,
+                   Color color) const {
+    static Mesh mesh;  // reused: graphics draw every frame (one thread)
+    mesh.clear();
+    populateMesh(mesh, Color32::from(color));
+    if (mesh.indices.empty()) return;
+    for (Vertex& v : mesh.vertices) v.position = toWorld.multiplyPoint(v.position);
+    DrawState own = state;
+    own.texture = mainTexture();
+    list.add(own, mesh.vertices, mesh.indices);
 }
 
 void Graphic::onEnable() {

@@ -133,6 +133,10 @@ public:
     // The triangles in the object's local space, coloured `color`.
     virtual void populateMesh(Mesh& mesh, Color32 color) const;
     virtual const Texture* mainTexture() const { return nullptr; }
+    // Adds what it shows to `list`, placed by `toWorld`, in `color` (the graphic's own with
+    // the canvas groups' alpha): by default populateMesh with mainTexture.
+    virtual void draw(DrawList& list, const DrawState& state, const Matrix4x4& toWorld,
+                      Color color) const;
 
     void onEnable() override;
     void onDisable() override;

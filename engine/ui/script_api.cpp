@@ -200,6 +200,7 @@ void publishTweens(Vm& vm) {
         .property("loops", &Tween::loops)
         .property("elapsed", &Tween::elapsed)
         .staticFunction("Move", &tween::moveTo, args("transform", "position", "duration"))
+        .staticFunction("MoveY", &tween::moveYTo, args("transform", "y", "duration"))
         .staticFunction("LocalMove", &tween::localMoveTo, args("transform", "position", "duration"))
         .staticFunction("AnchorPos", &tween::anchorPosTo, args("rect", "position", "duration"))
         .staticFunction("AnchorPosX", &tween::anchorPosXTo, args("rect", "x", "duration"))

@@ -1,6 +1,9 @@
 #include "engine/ui/widgets.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "engine/log/log.h"
 
 namespace tavrin {
 
@@ -77,7 +80,7 @@ const Texture* Image::mainTexture() const {
 namespace {
 
 std::shared_ptr<const TextMetrics>& metricsSlot() {
-    static std::shared_ptr<const TextMetrics> metrics = std::make_shared<FixedTextMetrics>();
+    static std::shared_ptr<const TextMetrics> metrics = std::make_shared<FontTextMetrics>();
     return metrics;
 }
 
@@ -119,21 +122,43 @@ const TextMetrics& TextMetrics::current() {
 }
 
 void TextMetrics::setCurrent(std::shared_ptr<const TextMetrics> metrics) {
-    metricsSlot() = metrics ? std::move(metrics) : std::make_shared<FixedTextMetrics>();
+    metricsSlot() = metrics ? std::move(metrics) : std::make_shared<FontTextMetrics>();
 }
 
-float FixedTextMetrics::advance(const std::string&, int fontSize, char32_t c) const {
+namespace {
+// The default font, or nullptr (with one warning) when its file cannot be read.
+std::shared_ptr<Font> defaultFontOrNull() {
+    static bool warned = false;
+    try {
+        return Font::defaultFont();
+    } catch (const RenderError& e) {
+        if (!std::exchange(warned, true))
+            log::message(log::Kind::Warning, std::string("texts have no font: ") + e.what());
+        return nullptr;
+    }
+}
+}  // namespace
+
+Vector2 FontTextMetrics::measure(std::string_view text, const TextStyle& style,
+                                 float maxWidth) const {
+    const std::shared_ptr<Font> font = defaultFontOrNull();
+    if (!font) return {};
+    TextSettings settings;
+    settings.fontSize = style.fontSize;
+    settings.lineSpacing = style.lineSpacing;
+    settings.wrap = maxWidth > 0;
+    return font->measure(text, settings, maxWidth);
+}
+
+float FixedTextMetrics::advance(char32_t c, float fontSize) const {
     const auto it = widths.find(c);
     const float ems = it != widths.end() ? it->second : c < 0x80 ? narrow : wide;
-    return ems * static_cast<float>(fontSize);
+    return ems * fontSize;
 }
 
-float FixedTextMetrics::lineHeight(const std::string&, int fontSize) const {
-    return line * static_cast<float>(fontSize);
-}
-
-std::vector<std::string> Text::lines(float width) const {
-    const TextMetrics& metrics = TextMetrics::current();
+std::vector<std::string> FixedTextMetrics::lines(std::string_view utf8, const TextStyle& style,
+                                                 float maxWidth) const {
+    const std::string text(utf8);
     std::vector<std::string> out;
     if (text.empty()) return out;
     std::string line;
@@ -143,8 +168,7 @@ std::vector<std::string> Text::lines(float width) const {
     std::size_t breakAt = 0;
     float widthAtBreak = 0;
     const auto finish = [&] {
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();  // trailing spaces take no room
+        while (!line.empty() && line.back() == ' ') line.pop_back();  // no room for end spaces
         out.push_back(std::move(line));
         line.clear();
         lineWidth = 0;
@@ -161,10 +185,10 @@ std::vector<std::string> Text::lines(float width) const {
             finish();
             continue;
         }
-        const float advance = metrics.advance(font, fontSize, c);
+        const float width = advance(c, style.fontSize);
         if (c != ' ') {
             if (breaksFreely(c)) mayBreakHere();
-            if (width >= 0 && !line.empty() && lineWidth + advance > width) {
+            if (maxWidth > 0 && !line.empty() && lineWidth + width > maxWidth) {
                 if (breakAt > 0) {
                     // The part after the last break moves down.
                     std::string rest = line.substr(breakAt);
@@ -174,32 +198,57 @@ std::vector<std::string> Text::lines(float width) const {
                     line = std::move(rest);
                     lineWidth = restWidth;
                 }
-                if (!line.empty() && lineWidth + advance > width) finish();  // a word too wide
+                if (!line.empty() && lineWidth + width > maxWidth) finish();  // a word too wide
             }
         }
         line.append(text, start, i - start);
-        lineWidth += advance;
+        lineWidth += width;
         if (c == ' ' || breaksFreely(c)) mayBreakHere();
     }
     out.push_back(std::move(line));
     return out;
 }
 
-float Text::preferredWidth() const {
-    const TextMetrics& metrics = TextMetrics::current();
+Vector2 FixedTextMetrics::measure(std::string_view text, const TextStyle& style,
+                                  float maxWidth) const {
+    const std::vector<std::string> all = lines(text, style, maxWidth);
     float widest = 0;
-    for (const std::string& l : lines(-1)) {
+    for (const std::string& l : all) {
         float w = 0;
-        for (std::size_t i = 0; i < l.size();) w += metrics.advance(font, fontSize, decode(l, i));
+        for (std::size_t i = 0; i < l.size();) w += advance(decode(l, i), style.fontSize);
         widest = std::max(widest, w);
     }
-    return widest;
+    return {widest, static_cast<float>(all.size()) * line * style.fontSize * style.lineSpacing};
+}
+
+TextStyle Text::style() const {
+    return {font, static_cast<float>(fontSize), lineSpacing};
+}
+
+float Text::preferredWidth() const {
+    return TextMetrics::current().measure(text, style(), 0).x;
 }
 
 float Text::preferredHeight() const {
-    const float width = horizontalOverflow == Wrap::Wrap ? rectTransform().rect().width : -1;
-    const auto count = static_cast<float>(lines(width).size());
-    return count * TextMetrics::current().lineHeight(font, fontSize) * lineSpacing;
+    const float width = horizontalOverflow == Wrap::Wrap ? rectTransform().rect().width : 0;
+    return TextMetrics::current().measure(text, style(), width).y;
+}
+
+void Text::draw(DrawList& list, const DrawState& state, const Matrix4x4& toWorld,
+                Color color) const {
+    if (text.empty()) return;
+    const std::shared_ptr<Font> f = defaultFontOrNull();
+    if (!f) return;
+    TextSettings settings;
+    settings.fontSize = static_cast<float>(fontSize);
+    settings.color = color;
+    settings.alignment = alignment;
+    settings.wrap = horizontalOverflow == Wrap::Wrap;
+    settings.lineSpacing = lineSpacing;
+    // Rasterise at the scale the text is shown at, so that it stays sharp.
+    const Vector3 axis = toWorld.multiplyVector({0, 1, 0});
+    settings.pixelsPerUnit = std::max(1.0f, axis.magnitude());
+    f->layout(text, rectTransform().rect(), settings).addTo(list, state, toWorld);
 }
 
 // ---- Button ----

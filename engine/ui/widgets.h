@@ -2,10 +2,12 @@
 // The standard widgets: image, text, button, scrollbar and scroll view.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/render/render.h"
+#include "engine/render/text.h"
 #include "engine/ui/callback_list.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -38,29 +40,47 @@ private:
     float pixelsPerUnit() const;
 };
 
-// Widths and heights of text: the renderer's fonts plug in here; tests use FixedTextMetrics.
+// How a text is measured.
+struct TextStyle {
+    std::string font;  // empty: the default font
+    float fontSize = 14;
+    float lineSpacing = 1;
+};
+
+// The size a text takes: the renderer's fonts (FontTextMetrics, the default) or fixed
+// widths for tests (FixedTextMetrics).
 class TextMetrics {
 public:
     virtual ~TextMetrics() = default;
-    // How far the pen moves after `c`, in pixels at that font size.
-    virtual float advance(const std::string& font, int fontSize, char32_t c) const = 0;
-    // The distance between two lines' baselines at that size, before line spacing.
-    virtual float lineHeight(const std::string& font, int fontSize) const = 0;
+    // Unwrapped when maxWidth <= 0 (the widest line, "\n" breaking lines), else wrapped at
+    // maxWidth; the height is the lines' count times the line height times the spacing.
+    virtual Vector2 measure(std::string_view text, const TextStyle& style,
+                            float maxWidth) const = 0;
 
     static const TextMetrics& current();
-    // The metrics texts measure with; nullptr restores the fixed metrics.
+    // The metrics texts measure with; nullptr restores the fonts' own.
     static void setCurrent(std::shared_ptr<const TextMetrics> metrics);
 };
 
+// The glyph metrics of the renderer's fonts, wrapped as the renderer wraps what it draws.
+// Without the font file it measures nothing (zero), with one warning.
+class FontTextMetrics final : public TextMetrics {
+public:
+    Vector2 measure(std::string_view text, const TextStyle& style, float maxWidth) const override;
+};
+
 // Every character `narrow` (ASCII) or `wide` (others) ems wide, unless listed in `widths`;
-// lines `line` ems high.
+// lines `line` ems high. Lines break at spaces and between CJK characters; a word wider than
+// the line breaks where it overflows.
 class FixedTextMetrics final : public TextMetrics {
 public:
     float narrow = 0.5f, wide = 1.0f, line = 1.2f;
     std::unordered_map<char32_t, float> widths;  // ems
 
-    float advance(const std::string& font, int fontSize, char32_t c) const override;
-    float lineHeight(const std::string& font, int fontSize) const override;
+    Vector2 measure(std::string_view text, const TextStyle& style, float maxWidth) const override;
+    std::vector<std::string> lines(std::string_view text, const TextStyle& style,
+                                   float maxWidth) const;
+    float advance(char32_t c, float fontSize) const;
 };
 
 class Text : public Graphic {
@@ -68,22 +88,21 @@ public:
     enum class Wrap { Wrap = 0, Overflow = 1 };  // horizontal overflow
 
     std::string text;
-    std::string font;
+    std::string font;  // the default font whatever the name, for now
     int fontSize = 14;
     float lineSpacing = 1;
-    int alignment = 0;  // 0..8: upper left, centre, right, middle ..., lower ...
+    TextAnchor alignment = TextAnchor::UpperLeft;
     Wrap horizontalOverflow = Wrap::Wrap;
 
+    TextStyle style() const;
     // The width of the longest line when nothing wraps.
     float preferredWidth() const;
     // The height of all lines, wrapped at the rectangle's width unless overflow is set.
     float preferredHeight() const;
-    // The lines after wrapping at `width` (negative: no wrapping), at spaces and between CJK
-    // characters; a word wider than the line is broken where it overflows.
-    std::vector<std::string> lines(float width) const;
 
-    // Glyphs are drawn by the renderer's font backend; without one a text draws nothing.
-    void populateMesh(Mesh&, Color32) const override {}
+    // Glyphs from the font's atlas pages, placed in the rectangle.
+    void draw(DrawList& list, const DrawState& state, const Matrix4x4& toWorld,
+              Color color) const override;
 };
 
 // Calls its listeners when clicked while interactable.

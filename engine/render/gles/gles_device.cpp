@@ -219,10 +219,11 @@ public:
         glDeleteVertexArrays(1, &vertexArray_);
         life_->alive = false;
         context_.reset();
+        // The display itself stays initialised for the process: opening it again is then
+        // cheap, and Mesa's driver is not loaded anew for every device.
         if (display_ != EGL_NO_DISPLAY) {
             eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
             eglDestroyContext(display_, eglContext_);
-            eglTerminate(display_);
         }
     }
 
@@ -242,7 +243,8 @@ public:
         const GLsizei vh = static_cast<GLsizei>(std::lround(pass.viewport.height));
         if (vw <= 0 || vh <= 0) return;
         glViewport(vx, vy, vw, vh);
-        clear(pass, vx, vy, vw, vh);
+        clear(pass, vx, vy, vw, vh, target ? target->width() : screenWidth(),
+              target ? target->height() : screenHeight());
 
         if (!pass.batches.empty()) {
             glBindVertexArray(vertexArray_);
@@ -285,7 +287,7 @@ public:
                     bindTexture(p.mainUnit, *main);
                     texture = main;
                 }
-                applyState(batch.state, m, vx, vy, vw, vh);
+                applyState(batch.state, vx, vy, vw, vh);
                 glDrawElements(
                     GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
                     reinterpret_cast<const void*>(batch.firstIndex * sizeof(std::uint32_t)));
@@ -295,6 +297,20 @@ public:
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         }
         if (gl && gl->multisampleFramebuffer) gl->needsResolve = true;
+    }
+
+    void clear(const RenderTexture& texture, Color color) override {
+        GlTarget& gl = targetOf(texture);
+        glBindFramebuffer(GL_FRAMEBUFFER, gl.drawFramebuffer());
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        glClearColor(color.r, color.g, color.b, color.a);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (gl.multisampleFramebuffer) gl.needsResolve = true;
+        glBindFramebuffer(GL_FRAMEBUFFER, passFramebuffer_);
     }
 
     std::vector<std::uint8_t> readPixels(const RenderTexture& texture) override {
@@ -315,6 +331,8 @@ public:
         if (context_) context_->swapBuffers();
     }
 
+    void finish() override { glFinish(); }
+
     bool supports(const Shader& shader) override { return !programOf(shader).failed; }
 
 private:
@@ -327,9 +345,17 @@ private:
         return screen_.get();
     }
 
-    void clear(const RenderPass& pass, GLint x, GLint y, GLsizei w, GLsizei h) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(x, y, w, h);
+    // Clears the viewport: the whole target without a scissor (the fast path), or only its
+    // viewport with one.
+    void clear(const RenderPass& pass, GLint x, GLint y, GLsizei w, GLsizei h, int targetWidth,
+               int targetHeight) {
+        const bool whole = x == 0 && y == 0 && w == targetWidth && h == targetHeight;
+        if (whole) {
+            glDisable(GL_SCISSOR_TEST);
+        } else {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(x, y, w, h);
+        }
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
         glStencilMask(0xFF);
@@ -372,12 +398,14 @@ private:
                     break;
             }
         }
+        // Colour blends as the material says; alpha accumulates coverage, so that what is
+        // drawn over an opaque target stays opaque and a texture drawn into composites well.
         glEnable(GL_BLEND);
-        glBlendFunc(blendFactor(m.srcBlend()), blendFactor(m.dstBlend()));
+        glBlendFuncSeparate(blendFactor(m.srcBlend()), blendFactor(m.dstBlend()), GL_ONE,
+                            GL_ONE_MINUS_SRC_ALPHA);
     }
 
-    void applyState(const DrawState& state, const Material&, GLint vx, GLint vy, GLsizei vw,
-                    GLsizei vh) {
+    void applyState(const DrawState& state, GLint vx, GLint vy, GLsizei vw, GLsizei vh) {
         const Stencil& s = state.stencil;
         if (s.compare == Stencil::Compare::Always && s.pass == Stencil::Op::Keep) {
             glDisable(GL_STENCIL_TEST);
@@ -635,7 +663,6 @@ std::unique_ptr<GraphicsDevice> openHeadless() {
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
         throw RenderError("EGL has no surfaceless display");
     const auto fail = [&](const std::string& what) {
-        eglTerminate(display);
         return RenderError(what + " (EGL error " + std::to_string(eglGetError()) + ")");
     };
     if (!eglBindAPI(EGL_OPENGL_ES_API)) throw fail("EGL does not offer OpenGL ES");
@@ -667,3 +694,11 @@ void saveScreenshot(World& world, const std::filesystem::path& path) {
 }
 
 }  // namespace tavrin::gles
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa's driver keeps what it allocates once per process when it is first loaded; leak checks
+// in sanitizer builds leave that alone.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\nleak:libEGL_mesa.so\n";
+}
+#endif

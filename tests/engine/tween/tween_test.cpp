@@ -128,6 +128,19 @@ TEST_F(TweenTest, DelayLoopsAndRelativeFollowTheTimeline) {
     }
 }
 
+TEST_F(TweenTest, EveryCycleShowsItsEndBeforeTheNextBegins) {
+    // Cycles of 91/128 s in frames of a quarter of that, so every cycle's end lands exactly
+    // on a frame; at the third one, 3 x 91/128 times 128/91 rounds above 3.
+    constexpr float kCycle = 91.0f / 128, kQuarter = kCycle / 4;
+    RectTransform& r = uiObject();
+    tween::anchorPosXTo(r, 8, kCycle).setEase(Ease::Linear).setLoops(4);
+    for (int i = 1; i <= 17; ++i) {
+        h.step(1, kQuarter);
+        const float expected = i > 16 ? 8 : 2.0f * ((i - 1) % 4 + 1);
+        EXPECT_FLOAT_EQ(r.anchoredPosition().x, expected) << "frame " << i;
+    }
+}
+
 TEST_F(TweenTest, StartValuesAreCapturedWhenTheDelayEnds) {
     Transform& t = object();
     tween::scaleTo(t, 3, 0.5f).setEase(Ease::Linear).setDelay(0.25f);
@@ -205,6 +218,20 @@ TEST_F(TweenTest, RotationTurnsTheShortWay) {
     EXPECT_NEAR(t.localEulerAngles().z, 0, 1e-3) << "through 0, not back through 180";
     frame(2);
     EXPECT_NEAR(t.localEulerAngles().z, 10, 1e-3);
+}
+
+TEST_F(TweenTest, WorldYMovesUnderAScaledParent) {
+    Transform& parent = object("Parent");
+    parent.setLocalScale({2, 2, 2});
+    parent.setPosition({0, 10, 0});
+    Transform& child = object("Child");
+    child.setParent(&parent);
+    child.setPosition({3, 10, 1});
+    tween::moveYTo(child, 14, 1).setEase(Ease::Linear);
+    frame(2);
+    EXPECT_NEAR(child.position().y, 12, 1e-4);
+    EXPECT_NEAR(child.position().x, 3, 1e-4);
+    EXPECT_NEAR(child.localPosition().y, 1, 1e-4) << "2 world units are 1 local unit";
 }
 
 TEST_F(TweenTest, GetterSetterTweenStopsWithItsLinkedOwner) {

@@ -255,3 +255,23 @@ TEST_F(CanvasTest, TheOverlayIsDrawnOnTheScreen) {
     EXPECT_TRUE(test::near(at(48, 48), {0, 0, 255, 255})) << test::describe(at(48, 48));
     EXPECT_FALSE(test::near(at(56, 48), {0, 0, 255, 255})) << "cut by the mask";
 }
+
+TEST_F(CanvasTest, CanvasesOfACameraDrawnLaterComeFirst) {
+    const auto cameraCanvas = [&](const char* name, float depth) {
+        GameObject& eye = world().createObject(std::string(name) + " camera");
+        auto& camera = eye.addComponent<Camera>();
+        camera.orthographic = true;
+        camera.orthographicSize = 667;
+        camera.depth = depth;
+        GameObject& seen = world().createUiObject(std::string(name) + " canvas");
+        auto& c = seen.addComponent<Canvas>();
+        c.renderMode = Canvas::RenderMode::ScreenSpaceCamera;
+        c.worldCamera = &camera;
+        box(name, {100, 100}, {50, 50}, &seen.transform());
+    };
+    cameraCanvas("Front", 1);
+    cameraCanvas("Back", 0);
+    cameraCanvas("Top", 2);
+    step();
+    EXPECT_EQ(hitNames({100, 100}), (Names{"Top", "Front", "Back"}));
+}

@@ -60,6 +60,7 @@ protected:
         harness = std::make_unique<Harness>(&registry);
         input = std::make_unique<input::Input>(harness->loop());
         Screen::setSize(750, 1334);
+        TextMetrics::setCurrent(std::make_shared<FixedTextMetrics>());
         GameObject& root = world().createUiObject("Canvas");
         canvas = &root.addComponent<Canvas>();
         root.addComponent<CanvasScaler>();
@@ -69,6 +70,7 @@ protected:
         input.reset();
         harness.reset();
         Screen::setSize(1080, 2340);
+        TextMetrics::setCurrent(nullptr);
     }
 
     World& world() { return harness->world(); }

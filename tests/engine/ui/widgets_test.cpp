@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "engine/render/renderer.h"
+#include "engine/render/text.h"
+#include "tests/engine/render/render_fixture.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 using namespace tavrin;
@@ -46,7 +49,7 @@ protected:
 
 }  // namespace
 
-TEST_F(WidgetsTest, TextWrapsAtSpacesBetweenCjkCharactersAndInsideLongWords) {
+TEST_F(WidgetsTest, FixedMetricsWrapAtSpacesBetweenCjkCharactersAndInsideLongWords) {
     // Font size 10 with the fixed metrics: ASCII 5 pixels, CJK 10, lines 12 high.
     struct Case {
         const char* name;
@@ -64,14 +67,13 @@ TEST_F(WidgetsTest, TextWrapsAtSpacesBetweenCjkCharactersAndInsideLongWords) {
         {"between CJK characters", "你好世界", 25, {"你好", "世界"}},
         {"before CJK after Latin", "hi 你好", 20, {"hi", "你好"}},
         {"newlines always break", "ab\ncd", 100, {"ab", "cd"}},
-        {"no wrapping with a negative width", "aaa bbb ccc", -1, {"aaa bbb ccc"}},
+        {"no wrapping without a width", "aaa bbb ccc", 0, {"aaa bbb ccc"}},
         {"nothing", "", 10, {}},
     };
+    const FixedTextMetrics metrics;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Text& t = text(c.content, 10, 100);
-        EXPECT_EQ(t.lines(c.width), c.expected);
-        t.gameObject().destroy();
+        EXPECT_EQ(metrics.lines(c.content, TextStyle{"", 10, 1}, c.width), c.expected);
     }
 }
 
@@ -93,8 +95,8 @@ TEST_F(WidgetsTest, PreferredSizesFollowTheMetricsTheWrapAndTheSpacing) {
     EXPECT_FLOAT_EQ(t.preferredWidth(), 100);
     t.text = "abcdefghij";
     EXPECT_FLOAT_EQ(t.preferredWidth(), 95);
-    TextMetrics::setCurrent(nullptr);
-    EXPECT_FLOAT_EQ(t.preferredWidth(), 50) << "back to the fixed metrics";
+    TextMetrics::setCurrent(std::make_shared<FixedTextMetrics>());
+    EXPECT_FLOAT_EQ(t.preferredWidth(), 50) << "back to the plain fixed metrics";
 }
 
 TEST_F(WidgetsTest, ImageSizesAndShapesItsSprite) {
@@ -136,4 +138,46 @@ TEST_F(WidgetsTest, ImageSizesAndShapesItsSprite) {
     m.clear();
     i.populateMesh(m, {});
     EXPECT_EQ(m.indices.size(), 8u * 6);
+}
+
+// The renderer's fonts measure texts as they are drawn: drawn glyphs stay inside the
+// measured size.
+TEST_F(WidgetsTest, FontMetricsMeasureWhatTheRendererDraws) {
+    TAVRIN_OPEN_DEVICE_OR_SKIP(device);
+    const test::AppShaders shaders;
+    try {
+        Font::defaultFont();
+    } catch (const RenderError& e) {
+        GTEST_SKIP() << e.what();
+    }
+    TextMetrics::setCurrent(nullptr);  // the fonts' own
+    Screen::setSize(200, 100);
+    canvas->gameObject().getComponent<CanvasScaler>()->setEnabled(false);
+    Text& t = text("H H", 40, 200);
+    t.color = {0, 0, 0, 1};
+    t.rectTransform().setAnchoredPosition({100, 50});
+    t.rectTransform().setSizeDelta({200, 100});
+    const float wide = t.preferredWidth();
+    t.text = "H";
+    EXPECT_LT(t.preferredWidth(), wide / 2);
+    t.text = "H H";
+    const float oneLine = t.preferredHeight();
+    t.rectTransform().setSizeDelta({t.preferredWidth() - 1, 100});
+    EXPECT_FLOAT_EQ(t.preferredHeight(), 2 * oneLine) << "wrapped onto two lines";
+
+    t.rectTransform().setSizeDelta({200, 100});
+    t.alignment = TextAnchor::LowerLeft;
+    step();
+    auto shot = captureScreen(world());
+    int inked = 0, outside = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            if (test::pixelAt(*shot, x, 99 - y).a < 128) continue;
+            const Color32 c = test::pixelAt(*shot, x, 99 - y);
+            if (c.r > 64) continue;  // not ink
+            ++inked;
+            if (x > wide + 1 || y > oneLine + 1) ++outside;
+        }
+    EXPECT_GT(inked, 50);
+    EXPECT_EQ(outside, 0);
 }
