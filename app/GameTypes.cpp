@@ -15,6 +15,7 @@
 #include "engine/physics2d/physics2d.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "characters/CharactersTypes.h"
 #include "house/HouseTypes.h"
 #include "lua/LuaManager.h"
 #include "online/GameManager.h"
@@ -49,4 +50,5 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
     registry.add<GameManager>("GameManager");
     registry.add<EntryManager>("EntryManager");
     registerHouseTypes(registry);
+    registerCharactersTypes(registry);
 }

@@ -7,6 +7,7 @@
 #include "app/GameTypes.h"
 #include "app/Utils.h"
 #include "engine/content/publish.h"
+#include "engine/nav/nav.h"
 #include "engine/storage/signature.h"
 #include "engine/storage/storage.h"
 #include "update/PackUtil.h"
@@ -89,6 +90,9 @@ PublishResult publishProject(const PublishSettings& settings) {
     ComponentRegistry components;
     registerGameTypes(components);
     options.components = &components;
+    options.bakeNavMesh = [](const nlohmann::json& description) {
+        return nav::bakeNavMesh(description.dump());
+    };
     content::publishContent(settings.project / required(project, "assets"), r.contentFolder,
                             options);
 
