@@ -8,17 +8,11 @@
 #include "app/Reports.h"
 #include "app/SingleTon.h"
 #include "app/StartScreens.h"
+#include "app/Subsystems.h"
 #include "app/UmengSdk.h"
-#include "assets/ResourceManager.h"
-#include "assets/TransitionalManager.h"
-#include "core/AudioManager.h"
-#include "core/EventManager.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "engine/storage/storage.h"
-#include "lua/LuaManager.h"
-#include "online/GameManager.h"
-#include "update/EntryManager.h"
 
 namespace {
 
@@ -63,10 +57,6 @@ void AppManager::awake() {
     Instance = tavrin::Handle<AppManager>(this);
     if (auto version = tavrin::storage::loadTextResource("Version")) GameConst::Version = *version;
     SingleTon<UmengSdk>::Instance()->SendEvent(UEvent::GameStart);
-
-    LogManager::errorReporter = [](const std::string& msg) {
-        if (AppManager* app = Instance.get()) app->ErrorReport(msg);
-    };
     logSubscription_ = tavrin::log::subscribe(
         [self = tavrin::Handle<AppManager>(this)](
             const std::string& condition, const std::string& stackTrace, tavrin::log::Kind kind) {
@@ -132,7 +122,7 @@ void AppManager::hideServer() {
 void AppManager::InitGame() {
     if (auto* p = kInitGame.patch()) [[unlikely]]
         return p->call(this);
-    SingleTon<EntryManager>::Instance()->Async(
+    Subsystems::current().startUpdate(
         [self = tavrin::Handle<AppManager>(this)] {
             if (self) self->OnInit();
         },
@@ -144,12 +134,12 @@ void AppManager::InitGame() {
 void AppManager::OnInit() {
     if (auto* p = kOnInit.patch()) [[unlikely]]
         return p->call(this);
-    LogManager::Init(logLevel);
-    SingleTon<AudioManager>::Instance()->Init();
-    SingleTon<LuaManager>::Instance()->Init();
-    SingleTon<ResourceManager>::Instance()->Init();
-    SingleTon<GameManager>::Instance()->Init();
-    SingleTon<TransitionalManager>::Instance()->Init();
+    using Manager = Subsystems::Manager;
+    Subsystems& subsystems = Subsystems::current();
+    subsystems.initLog(logLevel);
+    for (Manager manager : {Manager::AudioManager, Manager::LuaManager, Manager::ResourceManager,
+                            Manager::GameManager, Manager::TransitionalManager})
+        subsystems.init(manager);
     if (tavrin::GameObject* stat = UIStat.get()) stat->setActive(GameConst::Debug);
 }
 
@@ -158,8 +148,8 @@ void AppManager::handle(const std::string& condition, const std::string& stackTr
     if (auto* p = kHandle.patch()) [[unlikely]]
         return p->call(this, condition, stackTrace, type);
     if (type != tavrin::log::Kind::Exception) return;
-    LogManager::onException(std::string(tavrin::log::kindName(type)) + ": condition--" + condition +
-                            "\nstack trace: " + stackTrace);
+    Subsystems::current().onException(std::string(tavrin::log::kindName(type)) + ": condition--" +
+                                      condition + "\nstack trace: " + stackTrace);
 }
 
 bool AppManager::checkNeedPrelude() {
@@ -173,7 +163,7 @@ bool AppManager::checkNeedPrelude() {
 void AppManager::preludeCom() {
     if (auto* p = kPreludeCom.patch()) [[unlikely]]
         return p->call(this);
-    EventManager::sendEvent(GameEvent::PreludeComplete);
+    Subsystems::current().raisePreludeComplete();
     tavrin::storage::settings().setString(kPreludeKey, "1");
 }
 
@@ -228,7 +218,7 @@ void AppManager::setAccount(const std::string& account) {
     if (auto* p = kSetAccount.patch()) [[unlikely]]
         return p->call(this, account);
     accountId = account;
-    LogManager::Log("Tavrin  AppManager InitGame " + account);
+    Subsystems::current().log("Tavrin  AppManager InitGame " + account);
 }
 
 std::string AppManager::getAccount() {
@@ -254,8 +244,9 @@ void AppManager::callJavaReport(const std::string& methodName, const std::string
 void AppManager::rewardVideoAdResult(const std::string& resultStr) {
     if (auto* p = kRewardVideoAdResult.patch()) [[unlikely]]
         return p->call(this, resultStr);
-    LogManager::Log("Tavrin  AppManager rewardVideoAdResult " + resultStr);
-    EventManager::sendEvent(GameEvent::rewardVideoReult, resultStr);
+    Subsystems& subsystems = Subsystems::current();
+    subsystems.log("Tavrin  AppManager rewardVideoAdResult " + resultStr);
+    subsystems.raiseRewardVideoResult(resultStr);
 }
 
 void AppManager::ErrorReport(const std::string& msg) {
@@ -274,7 +265,7 @@ void AppManager::AdErrorReport(const std::string& code) {
     if (auto* p = kAdErrorReport.patch()) [[unlikely]]
         return p->call(this, code);
     tavrin::startTask(*this, AdNetReport(code));
-    LogManager::Log("广告加载失败" + code);
+    Subsystems::current().log("广告加载失败" + code);
 }
 
 tavrin::Task AppManager::AdNetReport(const std::string& msg) {

@@ -6,7 +6,7 @@
 // and uncaught errors leave through it as error reports.
 #include <string>
 
-#include "core/LogManager.h"
+#include "app/LogLevel.h"
 #include "engine/log/log.h"
 #include "engine/loop/task.h"
 #include "engine/scene/component.h"

@@ -1,6 +1,5 @@
 #pragma once
-// Publishes the start-up flow's classes to the scripts: the root component and the host
-// bridge.
-#include "engine/script/vm.h"
+// The start-up flow's classes for the scripts: the root component and the host bridge.
+#include "engine/script/registry.h"
 
-void publishAppApi(tavrin::script::Vm& vm);
+void registerAppScriptApi(tavrin::script::Registry& registry);

@@ -85,6 +85,7 @@ void Deployment::load(const std::string& path) {
         read("time_sign", d.timeSign);
         read("time_app_id", d.timeAppId);
         read("analytics_key", d.analyticsKey);
+        read("app_name", d.appName);
         read("pack_public_key", d.packPublicKey);
         auto readNumber = [&](const char* key, auto& field) {
             if (auto it = j.find(key); it != j.end()) {
@@ -104,6 +105,7 @@ void Deployment::load(const std::string& path) {
     overrideFromEnv(d.timeSign, "TAVRIN_TIME_SIGN");
     overrideFromEnv(d.timeAppId, "TAVRIN_TIME_APP_ID");
     overrideFromEnv(d.analyticsKey, "TAVRIN_ANALYTICS_KEY");
+    overrideFromEnv(d.appName, "TAVRIN_APP_NAME");
     overrideFromEnv(d.packPublicKey, "TAVRIN_PACK_PUBLIC_KEY");
     overrideFromEnv(d.minDownloadRate, "TAVRIN_MIN_DOWNLOAD_RATE", "min_download_rate");
     overrideFromEnv(d.minDownloadRateSeconds, "TAVRIN_MIN_DOWNLOAD_RATE_SECONDS",

@@ -7,11 +7,11 @@
 //    "time_server": "https://time.example", "time_sign": "...", "time_app_id": "...",
 //    "analytics_key": "...", "pack_public_key": "MCowBQYDK2VwAyEA...",
 //    "min_download_rate": 1024, "min_download_rate_seconds": 15,
-//    "max_download_bytes": 67108864}
+//    "max_download_bytes": 67108864, "app_name": "..."}
 // Environment variables override the file: TAVRIN_CONTENT_SERVER, TAVRIN_GAME_SERVER,
 // TAVRIN_TIME_SERVER, TAVRIN_TIME_SIGN, TAVRIN_TIME_APP_ID, TAVRIN_ANALYTICS_KEY,
 // TAVRIN_PACK_PUBLIC_KEY, TAVRIN_MIN_DOWNLOAD_RATE, TAVRIN_MIN_DOWNLOAD_RATE_SECONDS,
-// TAVRIN_MAX_DOWNLOAD_BYTES.
+// TAVRIN_MAX_DOWNLOAD_BYTES, TAVRIN_APP_NAME.
 #include <cstdint>
 #include <string>
 
@@ -24,6 +24,7 @@ struct Deployment {
     std::string timeSign;
     std::string timeAppId;
     std::string analyticsKey;
+    std::string appName = "Tavrin";  // the app's display name, the title of its notifications
     // The Ed25519 public key that every downloaded script pack must be signed with (as
     // `openssl pkey -pubout` prints it, whole or only its base64 line); empty accepts
     // unsigned packs.

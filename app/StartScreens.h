@@ -5,7 +5,7 @@
 // as absent.
 #include <string>
 
-#include "core/Listener.h"
+#include "engine/script/payload.h"
 
 class ErrorPopup {
 public:
@@ -39,5 +39,5 @@ public:
 class LoadingScreen {
 public:
     virtual ~LoadingScreen() = default;
-    virtual void onLoadComplete(const EventPayload& data) = 0;
+    virtual void onLoadComplete(const tavrin::script::Payload& data) = 0;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// Publishes the resource manager, the scene transitions and their components to the scripts.
-#include "engine/script/vm.h"
+// The resource manager, the scene transitions and their components for the scripts.
+#include "engine/script/registry.h"
 
-void publishAssetsApi(tavrin::script::Vm& vm);
+void registerAssetsScriptApi(tavrin::script::Registry& registry);

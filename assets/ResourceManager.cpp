@@ -8,7 +8,6 @@
 #include "engine/log/log.h"
 #include "engine/render/render.h"
 #include "engine/scene/world.h"
-#include "lua/LuaManager.h"
 
 using tavrin::GameObject;
 using tavrin::Transform;
@@ -19,6 +18,18 @@ namespace {
 
 bool succeeded(const tavrin::content::Operation& handle) {
     return handle.status() == Status::Succeeded && handle.isValid();
+}
+
+// The cache entry of `res`, made from `args` when the address has none yet.
+template <class Entry, class... Args>
+std::shared_ptr<Entry>& cacheEntry(std::map<std::string, std::shared_ptr<Entry>>& dic,
+                                   const std::string& res, Args&... args) {
+    std::shared_ptr<Entry>& entry = dic[res];
+    if (!entry) {
+        entry = std::make_shared<Entry>(args...);
+        entry->res = res;
+    }
+    return entry;
 }
 
 }  // namespace
@@ -82,11 +93,7 @@ Transform* ResourceManager::GetGameObject(const std::string& res) {
     if (auto* p = kGetGameObject.patch()) [[unlikely]]
         return p->call<Transform*>(this, res);
     if (std::find(all.begin(), all.end(), res) == all.end()) all.push_back(res);
-    std::shared_ptr<AssetGameObject>& entry = gameObjectDic[res];
-    if (!entry) {
-        entry = std::make_shared<AssetGameObject>(*this);
-        entry->res = res;
-    }
+    std::shared_ptr<AssetGameObject>& entry = cacheEntry(gameObjectDic, res, *this);
     if (entry->state == LoadingState::Loaded) return entry->alloc();
     if (entry->state == LoadingState::Loading && entry->handle) {
         // The queue is loading it; the queue serves its own callbacks when it resumes.
@@ -162,17 +169,13 @@ void ResourceManager::LoadAtlas(const std::string& res, const std::string& sp,
     if (auto* p = kLoadAtlas.patch()) [[unlikely]]
         return p->call(this, res, sp, OnLoad, onFinish);
     const bool wantsSprite = !sp.empty() && OnLoad;
-    std::shared_ptr<AssetAtlas>& entry = atlasDic[res];
-    if (entry && entry->state == LoadingState::Loaded) {
+    std::shared_ptr<AssetAtlas>& entry = cacheEntry(atlasDic, res);
+    if (entry->state == LoadingState::Loaded) {
         if (wantsSprite) OnLoad(entry->getSprite(sp));
         if (onFinish) onFinish();
         return;
     }
-    const bool start = !entry || entry->state == LoadingState::None;
-    if (!entry) {
-        entry = std::make_shared<AssetAtlas>();
-        entry->res = res;
-    }
+    const bool start = entry->state == LoadingState::None;
     if (start) entry->state = LoadingState::Loading;
     if (wantsSprite) entry->addSpriteCallback(sp, std::move(OnLoad));
     if (onFinish) entry->onFinish.push_back(std::move(onFinish));
@@ -196,19 +199,10 @@ tavrin::Task ResourceManager::loadAtlas(std::shared_ptr<AssetAtlas> entry) {
         LogManager::Log("加载" + entry->res + "失败");
 }
 
-std::shared_ptr<AssetAudio>& ResourceManager::audioEntry(const std::string& res) {
-    std::shared_ptr<AssetAudio>& entry = audioDic[res];
-    if (!entry) {
-        entry = std::make_shared<AssetAudio>();
-        entry->res = res;
-    }
-    return entry;
-}
-
 void ResourceManager::loadAudio(const std::string& res, AudioCallback onComplete) {
     if (auto* p = kLoadAudio.patch()) [[unlikely]]
         return p->call(this, res, onComplete);
-    const std::shared_ptr<AssetAudio> entry = audioEntry(res);
+    const std::shared_ptr<AssetAudio> entry = cacheEntry(audioDic, res);
     switch (entry->state) {
         case LoadingState::Loading:
             if (onComplete) entry->onLoad.push_back(std::move(onComplete));
@@ -247,7 +241,7 @@ tavrin::Task ResourceManager::loadClip(std::shared_ptr<AssetAudio> entry) {
 void ResourceManager::getAudio(const std::string& res, AudioCallback onComplete) {
     if (auto* p = kGetAudio.patch()) [[unlikely]]
         return p->call(this, res, onComplete);
-    const std::shared_ptr<AssetAudio> entry = audioEntry(res);
+    const std::shared_ptr<AssetAudio> entry = cacheEntry(audioDic, res);
     if (entry->state == LoadingState::Loaded) {
         if (onComplete) onComplete(entry->asset());
         return;
@@ -301,7 +295,7 @@ void ResourceManager::CleanRes(const std::string& regex) {
 void ResourceManager::unloadUnused() {
     if (auto* content = ContentSystem::currentOrNull()) content->unloadUnusedAssets();
     // The scripts' references to native objects are the garbage this process collects.
-    if (auto* lua = world().findObjectOfType<LuaManager>()) lua->GC();
+    if (collectScriptGarbage) collectScriptGarbage();
 }
 
 tavrin::Task ResourceManager::LoadGameObjectQueue() {
@@ -339,12 +333,7 @@ tavrin::Task ResourceManager::serveQueue() {
             dequeue(task);
             continue;
         }
-        std::shared_ptr<AssetGameObject>& stored = gameObjectDic[task->name];
-        if (!stored) {
-            stored = std::make_shared<AssetGameObject>(*this);
-            stored->res = task->name;
-        }
-        const std::shared_ptr<AssetGameObject> entry = stored;
+        const std::shared_ptr<AssetGameObject> entry = cacheEntry(gameObjectDic, task->name, *this);
         entry->state = LoadingState::Loading;
         if (task->onLoad) entry->onLoad.push_back(task->onLoad);
         if (task->onFinish) entry->onFinish.push_back(task->onFinish);

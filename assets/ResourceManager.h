@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "assets/Asset.h"
+#include "core/AudioManager.h"
 #include "engine/loop/task.h"
 #include "engine/scene/component.h"
 #include "engine/script/patch.h"
@@ -32,7 +33,7 @@ struct GameObjectTask {
     bool result = false;      // served
 };
 
-class ResourceManager : public tavrin::Component {
+class ResourceManager : public tavrin::Component, public AudioClips {
 public:
     ResourceManager();
 
@@ -66,8 +67,8 @@ public:
     void LoadAtlas(const std::string& res, const std::string& sp, SpriteCallback OnLoad,
                    FinishCallback onFinish = {});
     // Loads the clip, blocking, and delivers it before returning (none when it failed).
-    void getAudio(const std::string& res, AudioCallback onComplete);
-    void loadAudio(const std::string& res, AudioCallback onComplete);
+    void getAudio(const std::string& res, AudioCallback onComplete) override;
+    void loadAudio(const std::string& res, AudioCallback onComplete) override;
 
     // Releases every template without instances out and every atlas, empties the queue and
     // the pools, and unloads what nothing references. Clips stay.
@@ -87,6 +88,9 @@ public:
     std::deque<std::shared_ptr<GameObjectTask>> loadTask;
     // Every address requested through GetGameObject, once each, in first-request order.
     static inline std::vector<std::string> all;
+    // A full garbage collection of the scripts (the Lua host's GC), installed by the app's
+    // assembly; none installed: nothing to collect.
+    static inline std::function<void()> collectScriptGarbage;
 
 private:
     // The frame task that serves `loadTask`.
@@ -105,7 +109,6 @@ private:
     tavrin::GameObject& poolRoot();
     // Unloads assets nothing references, then a full garbage collection of the scripts.
     void unloadUnused();
-    std::shared_ptr<AssetAudio>& audioEntry(const std::string& res);
 
     tavrin::TaskHandle queue_;
 

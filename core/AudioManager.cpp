@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "app/SingleTon.h"
-#include "assets/ResourceManager.h"
 #include "engine/audio/audio.h"
 #include "engine/scene/game_object.h"
 
@@ -38,31 +36,29 @@ void AudioManager::playSound(const std::string& name, float volume) {
     if (auto* p = kPlaySound.patch()) [[unlikely]]
         return p->call(this, name, volume);
     const tavrin::Handle<AudioManager> self(this);
-    SingleTon<ResourceManager>::Instance()->getAudio(
-        name, [self, volume](std::shared_ptr<AudioClip> clip) {
-            AudioManager* manager = self.get();
-            if (!manager) return;
-            AudioSource& source = manager->idleSoundSource();
-            source.volume = volume;
-            source.clip = std::move(clip);
-            source.play();
-            manager->playingSound.emplace_back(&source);
-        });
+    clips()->getAudio(name, [self, volume](std::shared_ptr<AudioClip> clip) {
+        AudioManager* manager = self.get();
+        if (!manager) return;
+        AudioSource& source = manager->idleSoundSource();
+        source.volume = volume;
+        source.clip = std::move(clip);
+        source.play();
+        manager->playingSound.emplace_back(&source);
+    });
 }
 
 void AudioManager::playMusic(const std::string& name, float volume) {
     if (auto* p = kPlayMusic.patch()) [[unlikely]]
         return p->call(this, name, volume);
     const tavrin::Handle<AudioManager> self(this);
-    SingleTon<ResourceManager>::Instance()->loadAudio(
-        name, [self, volume](std::shared_ptr<AudioClip> clip) {
-            AudioManager* manager = self.get();
-            AudioSource* music = manager ? manager->audioMusic.get() : nullptr;
-            if (!music || !clip) return;
-            music->clip = std::move(clip);
-            music->volume = volume;
-            music->play();
-        });
+    clips()->loadAudio(name, [self, volume](std::shared_ptr<AudioClip> clip) {
+        AudioManager* manager = self.get();
+        AudioSource* music = manager ? manager->audioMusic.get() : nullptr;
+        if (!music || !clip) return;
+        music->clip = std::move(clip);
+        music->volume = volume;
+        music->play();
+    });
 }
 
 void AudioManager::stopMusic() {

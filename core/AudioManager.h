@@ -3,6 +3,8 @@
 // sources on the manager's own scene object, clips loaded through the resource manager's
 // audio cache. Volumes come with every call; the manager keeps none of its own.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,8 +12,22 @@
 #include "engine/script/patch.h"
 
 namespace tavrin::audio {
+class AudioClip;
 class AudioSource;
-}
+}  // namespace tavrin::audio
+
+// Where the audio manager takes its clips by address: the resource manager's audio cache,
+// which is built on the core services and installed by the app's assembly. A callback gets
+// none for a clip that cannot load.
+class AudioClips {
+public:
+    using Callback = std::function<void(std::shared_ptr<tavrin::audio::AudioClip>)>;
+    virtual ~AudioClips() = default;
+    // Loads the clip, blocking, and delivers it before returning.
+    virtual void getAudio(const std::string& res, Callback onComplete) = 0;
+    // Delivers the clip once it has loaded.
+    virtual void loadAudio(const std::string& res, Callback onComplete) = 0;
+};
 
 enum class AudioType : std::int32_t { Sound = 0, Music = 1 };
 
@@ -36,6 +52,9 @@ public:
     std::vector<tavrin::Handle<tavrin::audio::AudioSource>> audioSounds;
     // Sound sources started and not yet seen stopped, in start order.
     std::vector<tavrin::Handle<tavrin::audio::AudioSource>> playingSound;
+
+    // The clip cache, asked for at each play (so the first play creates the resource manager).
+    static inline std::function<AudioClips*()> clips;
 
 private:
     tavrin::audio::AudioSource& idleSoundSource();

@@ -4,9 +4,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/SingleTon.h"
-#include "lua/LuaManager.h"
-
 namespace {
 
 using ListenerList = std::vector<Listener>;
@@ -91,7 +88,8 @@ void EventManager::sendEvent(GameEvent evt, const EventPayload& para) {
         // element afresh, and a listener reads nothing of its element once it is running.
         for (std::size_t i = 0; i < list.size(); ++i) list[i](para);
     }
-    SingleTon<LuaManager>::Instance()->onEvent(evt, para);
+    if (!scripts) return;
+    if (IEvent* forward = scripts()) forward->onEvent(static_cast<std::int32_t>(evt), para);
 }
 
 void EventManager::luaEvent(std::int32_t evt, const EventPayload& para) {

@@ -25,37 +25,41 @@ LogManager::LogManager() {
 void LogManager::Log(const std::string& msg) {
     if (auto* p = kLog.patch()) [[unlikely]]
         return p->call(msg);
-    if (level <= LogLevel::Log) writeToFile(LogLevel::Log, msg);
+    writeAt(LogLevel::Log, msg);
 }
 
 void LogManager::Warn(const std::string& msg) {
     if (auto* p = kWarn.patch()) [[unlikely]]
         return p->call(msg);
-    if (level <= LogLevel::Warning) writeToFile(LogLevel::Warning, msg);
+    writeAt(LogLevel::Warning, msg);
 }
 
 void LogManager::Error(const std::string& msg) {
     if (auto* p = kError.patch()) [[unlikely]]
         return p->call(msg);
-    if (level <= LogLevel::Error) writeToFile(LogLevel::Error, msg);
+    writeAt(LogLevel::Error, msg);
 }
 
 void LogManager::LuaLog(const std::string& msg) {
     if (auto* p = kLuaLog.patch()) [[unlikely]]
         return p->call(msg);
-    if (level <= LogLevel::Log) writeToFile(LogLevel::Log, msg);
+    writeAt(LogLevel::Log, msg);
 }
 
 void LogManager::LuaWarn(const std::string& msg) {
     if (auto* p = kLuaWarn.patch()) [[unlikely]]
         return p->call(msg);
-    if (level <= LogLevel::Warning) writeToFile(LogLevel::Warning, msg);
+    writeAt(LogLevel::Warning, msg);
 }
 
 void LogManager::LuaError(const std::string& msg) {
     if (auto* p = kLuaError.patch()) [[unlikely]]
         return p->call(msg);
-    if (level <= LogLevel::Error) writeToFile(LogLevel::Error, msg);
+    writeAt(LogLevel::Error, msg);
+}
+
+void LogManager::writeAt(LogLevel lineLevel, const std::string& msg) {
+    if (level <= lineLevel) writeToFile(lineLevel, msg);
 }
 
 void LogManager::Init(LogLevel newLevel) {

@@ -1,19 +1,21 @@
 #pragma once
 // The app's own levelled log: "log.txt" in the persistent data folder, one line per message,
 // "<local date and time>:<level name> : <message>\n", UTF-8 (a byte-order mark starts a file
-// created anew), opened and closed for every line, never truncated. Native code and the
-// scripts log through separate entry points so that script logging can be patched apart.
-// Nothing goes to the engine console.
+// created anew), opened and closed for every line, never truncated. The date and time keep
+// the form the game's players' devices write (their Chinese locale's default, "2024/3/7
+// 9:05:02": year/month/day, hour without a leading zero), so old and new lines read alike. Native
+// code and the scripts log through separate entry points so that script logging can be patched
+// apart. Nothing goes to the engine console.
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "app/LogLevel.h"
 #include "engine/scene/component.h"
 #include "engine/script/patch.h"
 
-enum class LogLevel : std::int32_t { Log = 0, Warning = 1, Error = 2 };
 std::string_view logLevelName(LogLevel level);
 
 // A component only so that its instance can be published to the scripts; every operation is
@@ -53,6 +55,9 @@ public:
     static std::string logPath();
 
 private:
+    // Writes `msg` at `lineLevel` when `level` lets that level through.
+    static void writeAt(LogLevel lineLevel, const std::string& msg);
+
     static inline tavrin::script::PatchSlot kCtor{"LogManager", ".ctor"};
     static inline tavrin::script::PatchSlot kLog{"LogManager", "Log"};
     static inline tavrin::script::PatchSlot kWarn{"LogManager", "Warn"};

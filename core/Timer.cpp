@@ -26,9 +26,9 @@ std::int32_t Timer::SetInterval(float interval, Callback func, std::int32_t time
     return _tagCount;
 }
 
-TimerComponent* Timer::GetTimer(std::int32_t tag) {
+std::shared_ptr<TimerComponent> Timer::GetTimer(std::int32_t tag) {
     for (const auto& entry : components())
-        if (entry->tag == tag) return entry.get();
+        if (entry->tag == tag) return entry;
     return nullptr;
 }
 

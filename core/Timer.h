@@ -19,10 +19,10 @@
 #include "engine/scene/component.h"
 #include "engine/scene/object.h"
 
-// One scheduled entry. The list owns it; `GetTimer` hands out the live entry, so changing its
-// fields changes the schedule. (An engine object, so a script holding one after it finished
-// sees it as destroyed.)
-struct TimerComponent : tavrin::Object {
+// One scheduled entry, a plain record. `GetTimer` hands out the live entry, shared with the
+// list: changing its fields changes the schedule, and a holder that keeps it after it fired
+// its last time or was cleared still reads its last state.
+struct TimerComponent {
     std::int32_t tag = 0;
     float tm = 0;            // seconds accumulated since the last firing or the scheduling
     float life = 0;          // the interval in seconds
@@ -38,7 +38,7 @@ public:
     // Tags start at 1001 and are never reused.
     static std::int32_t SetInterval(float interval, Callback func, std::int32_t times = 1);
     // The first scheduled entry with this tag, or null.
-    static TimerComponent* GetTimer(std::int32_t tag);
+    static std::shared_ptr<TimerComponent> GetTimer(std::int32_t tag);
     // Removes the first entry with this tag; an unknown tag changes nothing.
     static void ClearTimer(std::int32_t tag);
     // Empties the list; tags keep counting.

@@ -3,13 +3,13 @@
 // Lua table takes behind it.
 #include <cstdint>
 
-#include "core/Listener.h"
+#include "engine/script/payload.h"
 #include "engine/script/ref.h"
 
 class IEvent {
 public:
     virtual ~IEvent() = default;
-    virtual void onEvent(std::int32_t evt, const EventPayload& data) = 0;
+    virtual void onEvent(std::int32_t evt, const tavrin::script::Payload& data) = 0;
 };
 
 // A Lua table as an IEvent: onEvent calls the table's function field "onEvent" with the
@@ -18,7 +18,7 @@ public:
 class LuaTableEvent final : public IEvent {
 public:
     explicit LuaTableEvent(tavrin::script::LuaTable table) : table_(std::move(table)) {}
-    void onEvent(std::int32_t evt, const EventPayload& data) override;
+    void onEvent(std::int32_t evt, const tavrin::script::Payload& data) override;
 
 private:
     tavrin::script::LuaTable table_;

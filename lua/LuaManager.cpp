@@ -4,20 +4,14 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/SingleTon.h"
-#include "assets/ResourceManager.h"
-#include "assets/TransitionalManager.h"
-#include "core/LogManager.h"
-#include "engine/log/log.h"
-#include "lua/ScriptApi.h"
-#include "online/GameManager.h"
-#include "update/PackUtil.h"
-#include "update/Paths.h"
+#include "app/Subsystems.h"
+#include "engine/scene/world.h"
 
 LuaManager::LuaManager() : luaEnv(std::make_unique<tavrin::script::Vm>()) {
     rootPath = "";
     luaPath = {rootPath + "Assets/Framework/Lua/", rootPath + "Assets/Scripts/Lua/"};
-    publishScriptApi(*luaEnv);
+    luaEnv->setModuleFolders(luaPath);
+    if (scriptApi) scriptApi(luaEnv->registry());
     luaEnv->addSearcher([this](const std::string& moduleName) {
         std::string filepath = moduleName;
         return CustomLoader(filepath);
@@ -31,19 +25,15 @@ LuaManager::~LuaManager() = default;
 void LuaManager::Preload() {
     if (auto* p = kPreload.patch()) [[unlikely]]
         return p->call(this);
-    LogManager::Log("加载Preload.Lua");
+    Subsystems::current().log("加载Preload.Lua");
     luaEnv->run("require('Preload')", "chunk");
 }
 
 void LuaManager::Init() {
     if (auto* p = kInit.patch()) [[unlikely]]
         return p->call(this);
-    LogManager::Log("Lua Manager init");
-    // The managers that require(name) returns, in this order.
-    luaEnv->setLoaded("ResourceManager", SingleTon<ResourceManager>::Instance());
-    luaEnv->setLoaded("LogManager", SingleTon<LogManager>::Instance());
-    luaEnv->setLoaded("GameManager", SingleTon<GameManager>::Instance());
-    luaEnv->setLoaded("TransitionalManager", SingleTon<TransitionalManager>::Instance());
+    Subsystems::current().log("Lua Manager init");
+    for (const auto& [name, instance] : managers) luaEnv->setLoaded(name, instance());
     luaEnv->run("require('index')", "chunk");
     tickFunc = luaEnv->global<std::function<void(float)>>("tick");
     fixedFunc = luaEnv->global<std::function<void(float)>>("fixed");
@@ -59,9 +49,7 @@ std::optional<std::string> LuaManager::CustomLoader(std::string& filepath) {
     std::replace(name.begin(), name.end(), '.', '/');
     for (const std::string& prefix : luaPath) {
         const std::string entry = prefix + name + ".lua";
-        if (tavrin::PackUtil::ContainFile(entry))
-            return tavrin::PackUtil::ReadEntry(UpdatePaths::storedPack(),
-                                               tavrin::PackUtil::GetData(entry));
+        if (pack && pack->ContainFile(entry)) return pack->read(entry);
     }
     return std::nullopt;
 }
@@ -88,10 +76,10 @@ void LuaManager::fixedUpdate() {
     if (fixedFunc) fixedFunc(world().time().deltaTime);
 }
 
-void LuaManager::onEvent(GameEvent evt, const EventPayload& param) {
+void LuaManager::onEvent(std::int32_t evt, const tavrin::script::Payload& param) {
     if (auto* p = kOnEvent.patch()) [[unlikely]]
         return p->call(this, evt, param);
-    if (luaEventMgr) luaEventMgr->onEvent(static_cast<std::int32_t>(evt), param);
+    if (luaEventMgr) luaEventMgr->onEvent(evt, param);
 }
 
 void LuaManager::loadLuaScene(const std::string& sceneName) {

@@ -7,20 +7,24 @@
 // A Lua error in a script entry point reaches the native caller as a TracedError carrying
 // the Lua traceback (the loop's containment reports it as one Exception); the next frame,
 // step or event calls the script again.
+//
+// The host names no subsystem built on it: the app's assembly gives it the script API, the
+// managers to publish and the stored pack, and the event bus reaches it as an IEvent.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "core/GameEvent.h"
-#include "core/Listener.h"
 #include "engine/scene/component.h"
 #include "engine/script/patch.h"
 #include "engine/script/vm.h"
 #include "lua/IEvent.h"
+#include "lua/ScriptPack.h"
 
-class LuaManager : public tavrin::Component {
+class LuaManager : public tavrin::Component, public IEvent {
 public:
     // Creates the VM, publishes the script API and adds the pack loader to `require`.
     LuaManager();
@@ -36,7 +40,8 @@ public:
     std::optional<std::string> CustomLoader(std::string& filepath);
     // The module's source text; a module that is not in the pack is an error.
     std::string LoadString(const std::string& filepath);
-    void onEvent(GameEvent evt, const EventPayload& param);
+    // EventManager:onEvent(evt, param) in the scripts, once `Init` has fetched it.
+    void onEvent(std::int32_t evt, const tavrin::script::Payload& param) override;
     void loadLuaScene(const std::string& sceneName);
     void GC();
 
@@ -47,6 +52,13 @@ public:
 
     // Combined in front of every prefix when the component is created (set to "" then).
     static inline std::string rootPath;
+
+    // Installed by the app's assembly before the first host is made: what every new VM
+    // publishes (each subsystem's script API), the managers `Init` puts in package.loaded
+    // (in this order), and the pack the loader reads modules from.
+    static inline std::function<void(tavrin::script::Registry&)> scriptApi;
+    static inline std::vector<std::pair<std::string, std::function<tavrin::Component*()>>> managers;
+    static inline const ScriptPack* pack = nullptr;
 
     std::unique_ptr<tavrin::script::Vm> luaEnv;
     std::vector<std::string> luaPath;

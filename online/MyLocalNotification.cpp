@@ -2,14 +2,18 @@
 
 #include <ctime>
 
+#include "app/Deployment.h"
 #include "engine/notify/notify.h"
 #include "engine/services/services.h"
 
 namespace {
 
-// The title every reminder shows: the app's display name.
-constexpr const char* kTitle = "Tavrin";
 constexpr const char* kChannel = "default";
+
+// The title every reminder shows: the app's display name.
+const std::string& title() {
+    return Deployment::current().appName;
+}
 
 struct Reminder {
     int second = 0;
@@ -52,12 +56,12 @@ void scheduleOnce(int id, const Reminder& r) {
     if (r.second <= 0) return;
     // 64-bit milliseconds: the whole range of the seconds setting stays exact.
     tavrin::Services::notificationService().scheduleOnce(
-        id, kTitle, r.desc, static_cast<std::int64_t>(r.second) * 1000, kChannel, look());
+        id, title(), r.desc, static_cast<std::int64_t>(r.second) * 1000, kChannel, look());
 }
 
 void scheduleDaily(int id, int hour, const std::string& text) {
     tavrin::Services::notificationService().scheduleRepeating(
-        id, kTitle, text, MyLocalNotification::delayToNextHour(hour, wallClock()()),
+        id, title(), text, MyLocalNotification::delayToNextHour(hour, wallClock()()),
         MyLocalNotification::kDayMs, kChannel, look());
 }
 

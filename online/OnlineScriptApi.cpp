@@ -9,15 +9,17 @@ using namespace tavrin::script;
 
 namespace {
 
-void publishRequests(Vm& vm) {
-    Class<RankInfo>(vm, "RankInfo")
+void registerRequests(Registry& registry) {
+    Class<RankInfo>(registry, "RankInfo")
+        .doc("One leaderboard row")
         .field("name", &RankInfo::name)
         .field("avatar", &RankInfo::avatar)
         .field("reward", &RankInfo::reward)
         .field("rewardType", &RankInfo::rewardType)
         .field("score", &RankInfo::score)
         .field("uid", &RankInfo::uid);
-    Class<RankRequestInfo>(vm, "RankRequestInfo")
+    Class<RankRequestInfo>(registry, "RankRequestInfo")
+        .doc("One leaderboard or exchange-code request")
         .property("form",
                   [](const RankRequestInfo& info) {
                       // {{name, value}, ...} in posting order.
@@ -32,55 +34,69 @@ void publishRequests(Vm& vm) {
         .field("codeAction", &RankRequestInfo::codeAction)
         .field("url", &RankRequestInfo::url);
 
-    Class<GameManager, tavrin::Component>(vm, "GameManager")
+    Class<GameManager, tavrin::Component>(registry, "GameManager")
+        .doc("Server requests: server time, users, scores, leaderboards, names, avatars, codes")
         .staticProperty("Instance", [] { return SingleTon<GameManager>::Instance(); })
-        .method("Init", &GameManager::Init)
+        .method("Init", &GameManager::Init, doc("Logs that the manager is up"))
         .method("SendInituserRequest", &GameManager::SendInituserRequest,
                 args("uid", "name", "data1", "data2", "data3", "data4", "data5", "data6", "data7",
                      "data8", "data9", "data10", "data11", "data12", "data13", "data14", "data15",
-                     "data16", "data17", "action"))
-        .method("SendCheckUserRequest", &GameManager::SendCheckUserRequest, args("uid", "action"))
+                     "data16", "data17", "action"),
+                doc("Registers a user with its name and 17 avatar numbers"))
+        .method("SendCheckUserRequest", &GameManager::SendCheckUserRequest, args("uid", "action"),
+                doc("Asks whether the server knows the user"))
         .method("SendReportRequest", &GameManager::SendReportRequest,
-                args("uid", "score", "action"))
-        .method("SendFetchRequest", &GameManager::SendFetchRequest, args("uid", "today", "action"))
+                args("uid", "score", "action"), doc("Reports the user's score"))
+        .method("SendFetchRequest", &GameManager::SendFetchRequest, args("uid", "today", "action"),
+                doc("Fetches the leaderboard rows"))
         .method("SendChangeNameRequest", &GameManager::SendChangeNameRequest,
-                args("uid", "name", "action"))
+                args("uid", "name", "action"), doc("Changes the user's name"))
         .method("SendChangeAvatarRequest", &GameManager::SendChangeAvatarRequest,
                 args("uid", "data1", "data2", "data3", "data4", "data5", "data6", "data7", "data8",
                      "data9", "data10", "data11", "data12", "data13", "data14", "data15", "data16",
-                     "data17", "action"))
+                     "data17", "action"),
+                doc("Changes the user's 17 avatar numbers"))
         .method("SendExchangeCodeRequest", &GameManager::SendExchangeCodeRequest,
-                args("uid", "code", "action"))
-        .method("RequestBackgroundTime", &GameManager::RequestBackgroundTime, args("action"));
+                args("uid", "code", "action"), doc("Redeems an exchange code"))
+        .method("RankRequest", &GameManager::RankRequest, args("info"),
+                doc("The frame task of a leaderboard or code request"))
+        .method("RequestTime", &GameManager::RequestTime, args("action"),
+                doc("The frame task of the server-time request"))
+        .method("RequestBackgroundTime", &GameManager::RequestBackgroundTime, args("action"),
+                doc("Asks the time service for the server's time"));
 }
 
-void publishNotifications(Vm& vm) {
-    Class<MyLocalNotification, tavrin::Component>(vm, "MyLocalNotification")
+void registerNotifications(Registry& registry) {
+    Class<MyLocalNotification, tavrin::Component>(registry, "MyLocalNotification")
+        .doc("The game's reminders as local notifications")
         .staticFunction("SetCustomerMessage", &MyLocalNotification::SetCustomerMessage,
-                        args("second", "desc"))
+                        args("second", "desc"), doc("Delay and text of the guest-arrived reminder"))
         .staticFunction("SetPigBankMessage", &MyLocalNotification::SetPigBankMessage,
-                        args("second", "desc"))
+                        args("second", "desc"), doc("Delay and text of the piggy-bank reminder"))
         .staticFunction("SetFoodMessage", &MyLocalNotification::SetFoodMessage,
-                        args("second", "desc"))
+                        args("second", "desc"), doc("Delay and text of the stamina reminder"))
         .staticFunction("SetNewDayMessage", &MyLocalNotification::SetNewDayMessage,
-                        args("second", "desc"))
+                        args("second", "desc"), doc("Switch and text of the new-day reminder"))
         .staticFunction("SetMiniGameMessage", &MyLocalNotification::SetMiniGameMessage,
-                        args("second", "desc"))
+                        args("second", "desc"),
+                        doc("Switch and text of the amusement-park reminder"))
         .staticFunction("RunAndroidNotificationMessage",
-                        &MyLocalNotification::RunAndroidNotificationMessage)
-        .staticFunction("CleanNotifications", &MyLocalNotification::CleanNotifications)
+                        &MyLocalNotification::RunAndroidNotificationMessage,
+                        doc("Schedules every reminder that is on"))
+        .staticFunction("CleanNotifications", &MyLocalNotification::CleanNotifications,
+                        doc("Cancels notifications 1 to 5"))
         // The hour may also come as a date; either way nothing is scheduled.
         .staticFunction(
             "NotificationMessage",
             [](const std::string& message, LuaValue, bool isRepeatDay) {
                 MyLocalNotification::NotificationMessage(message, 0, isRepeatDay);
             },
-            args("message", "hour", "isRepeatDay"));
+            args("message", "hour", "isRepeatDay"), doc("Schedules nothing"));
 }
 
 }  // namespace
 
-void publishOnlineApi(Vm& vm) {
-    publishRequests(vm);
-    publishNotifications(vm);
+void registerOnlineScriptApi(Registry& registry) {
+    registerRequests(registry);
+    registerNotifications(registry);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Publishes the online services to the scripts: the server requests of GameManager with
-// their records, and the local notifications.
-#include "engine/script/vm.h"
+// The online services for the scripts: the server requests of GameManager with their
+// records, and the local notifications.
+#include "engine/script/registry.h"
 
-void publishOnlineApi(tavrin::script::Vm& vm);
+void registerOnlineScriptApi(tavrin::script::Registry& registry);

@@ -45,11 +45,13 @@ void readInt(const json& object, const char* name, std::int32_t& out, const char
     if (const json* v = field(object, name)) out = toInt(*v, what, name);
 }
 
+std::string toString(const json& v, const char* what, const std::string& field) {
+    if (!v.is_string()) wrongType(what, field, "a string");
+    return v.get<std::string>();
+}
+
 void readString(const json& object, const char* name, std::string& out, const char* what) {
-    if (const json* v = field(object, name)) {
-        if (!v->is_string()) wrongType(what, name, "a string");
-        out = v->get<std::string>();
-    }
+    if (const json* v = field(object, name)) out = toString(*v, what, name);
 }
 
 void readInts(const json& object, const char* name, std::vector<std::int32_t>& out,
@@ -73,51 +75,50 @@ RankInfo readRank(const json& row, const char* what) {
     return r;
 }
 
+// Every answer is an object with an integer "code", the time service's also with a "msg";
+// `readData(data, info)` reads its "data" when the answer has one.
+template <class Info, class ReadData>
+Info readAnswer(std::string_view body, const char* what, ReadData readData) {
+    const json j = objectOf(body, what);
+    Info info;
+    readInt(j, "code", info.code, what);
+    if constexpr (requires { info.msg; }) readString(j, "msg", info.msg, what);
+    if (const json* data = field(j, "data")) readData(*data, info);
+    return info;
+}
+
 }  // namespace
 
 RequestTimeInfo readTimeInfo(std::string_view body) {
     constexpr const char* what = "server time answer";
-    const json j = objectOf(body, what);
-    RequestTimeInfo info;
-    readInt(j, "code", info.code, what);
-    readString(j, "msg", info.msg, what);
-    if (const json* data = field(j, "data")) {
-        if (!data->is_object()) wrongType(what, "data", "an object");
-        for (const auto& [key, value] : data->items()) info.data[key] = toInt(value, what, key);
-    }
-    return info;
+    return readAnswer<RequestTimeInfo>(body, what, [](const json& data, RequestTimeInfo& info) {
+        if (!data.is_object()) wrongType(what, "data", "an object");
+        for (const auto& [key, value] : data.items()) info.data[key] = toInt(value, what, key);
+    });
 }
 
 RequestCheckUserInfo readCheckUserInfo(std::string_view body) {
     constexpr const char* what = "checkuser answer";
-    const json j = objectOf(body, what);
-    RequestCheckUserInfo info;
-    readInt(j, "code", info.code, what);
-    if (const json* data = field(j, "data")) {
-        if (!data->is_boolean()) wrongType(what, "data", "a boolean");
-        info.data = data->get<bool>();
-    }
-    return info;
+    return readAnswer<RequestCheckUserInfo>(body, what,
+                                            [](const json& data, RequestCheckUserInfo& info) {
+                                                if (!data.is_boolean())
+                                                    wrongType(what, "data", "a boolean");
+                                                info.data = data.get<bool>();
+                                            });
 }
 
 RequestFetchInfo readFetchInfo(std::string_view body) {
     constexpr const char* what = "fetch answer";
-    const json j = objectOf(body, what);
-    RequestFetchInfo info;
-    readInt(j, "code", info.code, what);
-    if (const json* data = field(j, "data")) {
-        if (!data->is_array()) wrongType(what, "data", "an array");
+    return readAnswer<RequestFetchInfo>(body, what, [](const json& data, RequestFetchInfo& info) {
+        if (!data.is_array()) wrongType(what, "data", "an array");
         info.data.emplace();
-        for (const json& row : *data) info.data->push_back(readRank(row, what));
-    }
-    return info;
+        for (const json& row : data) info.data->push_back(readRank(row, what));
+    });
 }
 
 RequestCodeInfo readCodeInfo(std::string_view body) {
     constexpr const char* what = "exchange code answer";
-    const json j = objectOf(body, what);
-    RequestCodeInfo info;
-    readInt(j, "code", info.code, what);
-    readString(j, "data", info.data, what);
-    return info;
+    return readAnswer<RequestCodeInfo>(body, what, [](const json& data, RequestCodeInfo& info) {
+        info.data = toString(data, what, "data");
+    });
 }

@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/GameTypes.h"
 #include "app/Utils.h"
 #include "engine/content/publish.h"
 #include "engine/nav/nav.h"
@@ -44,7 +43,7 @@ std::string contentFolderOf(const std::string& channel, const std::string& catal
     return channel + "/" + catalog + "/content";
 }
 
-PublishResult publishProject(const PublishSettings& settings) {
+PublishResult publishProject(const PublishSettings& settings, const ComponentRegistry& components) {
     const fs::path projectFile = settings.project / "project.json";
     nlohmann::json project;
     try {
@@ -87,8 +86,6 @@ PublishResult publishProject(const PublishSettings& settings) {
     r.contentFolder = root / contentFolderOf(r.channel, r.catalog);
     content::PublishOptions options;
     options.catalogId = project.value("catalogId", options.catalogId);
-    ComponentRegistry components;
-    registerGameTypes(components);
     options.components = &components;
     options.bakeNavMesh = [](const nlohmann::json& description) {
         return nav::bakeNavMesh(description.dump());

@@ -17,6 +17,8 @@
 
 namespace tavrin {
 
+class ComponentRegistry;
+
 struct PublishSettings {
     std::filesystem::path project;
     std::filesystem::path output;
@@ -36,8 +38,9 @@ struct PublishResult {
 // The folder under the content root where a channel's catalog content lives.
 std::string contentFolderOf(const std::string& channel, const std::string& catalog);
 
-// Throws std::runtime_error (with the file at fault) on a bad project; a failed publish
-// leaves the files it had already replaced, each of them whole.
-PublishResult publishProject(const PublishSettings& settings);
+// `components` are the types templates and scenes may name: the game's, as its assembly
+// registers them. Throws std::runtime_error (with the file at fault) on a bad project; a
+// failed publish leaves the files it had already replaced, each of them whole.
+PublishResult publishProject(const PublishSettings& settings, const ComponentRegistry& components);
 
 }  // namespace tavrin

@@ -1,8 +1,11 @@
 #include "engine/log/log.h"
 
 #include <cstdio>
+#include <typeinfo>
 #include <utility>
 #include <vector>
+
+#include "engine/base/type_name.h"
 
 namespace tavrin::log {
 namespace {
@@ -74,13 +77,20 @@ ConsoleSink setConsoleSink(ConsoleSink sink) {
 
 namespace tavrin::log {
 
+namespace {
+// "<type>: <message>", as the report's condition reads.
+std::string conditionOf(const std::exception& e) {
+    return demangle(typeid(e).name()) + ": " + e.what();
+}
+}  // namespace
+
 void uncaught(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const TracedError& e) {
-        exception(e.what(), e.stackTrace());
+        exception(conditionOf(e), e.stackTrace());
     } catch (const std::exception& e) {
-        exception(e.what(), "");
+        exception(conditionOf(e), "");
     } catch (...) {
         exception("unknown error", "");
     }

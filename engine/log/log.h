@@ -52,7 +52,8 @@ private:
 };
 
 namespace log {
-// Reports an error that escaped a callback as exactly one Exception message.
+// Reports an error that escaped a callback as exactly one Exception message, whose condition
+// is the error's type and message ("std::runtime_error: boom").
 void uncaught(const std::exception_ptr& error);
 }  // namespace log
 

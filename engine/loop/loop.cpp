@@ -4,31 +4,27 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/loop/task_scheduler.h"
+#include "engine/base/current.h"
+#include "engine/loop/internal/task_scheduler.h"
 
 namespace tavrin {
-namespace {
-Loop* currentLoop = nullptr;
-}
 
-Loop::Loop(World& world)
-    : world_(world), tasks_(std::make_unique<TaskScheduler>(world)), previous_(currentLoop) {
+Loop::Loop(World& world) : world_(world), tasks_(std::make_unique<TaskScheduler>(world)) {
     world_.time().fixedDeltaTime = kFixedDelta;
-    currentLoop = this;
+    CurrentInstance<Loop>::enter(this);
 }
 
 Loop::~Loop() {
     tasks_->clear();
-    if (currentLoop == this) currentLoop = previous_;
+    CurrentInstance<Loop>::leave(this);
 }
 
 Loop& Loop::current() {
-    if (!currentLoop) throw std::logic_error("no frame loop exists");
-    return *currentLoop;
+    return CurrentInstance<Loop>::require("no frame loop exists");
 }
 
 Loop* Loop::currentOrNull() {
-    return currentLoop;
+    return CurrentInstance<Loop>::get();
 }
 
 template <class F>

@@ -82,7 +82,6 @@ private:
     bool quitRequested_ = false;
     std::vector<std::function<void()>> inputHooks_, fixedStepHooks_, postUpdateHooks_;
     std::vector<std::function<void(World&)>> messageSources_;
-    Loop* previous_ = nullptr;
 };
 
 }  // namespace tavrin

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/loop/loop.h"
-#include "engine/loop/task_scheduler.h"
+#include "engine/loop/internal/task_scheduler.h"
 #include "engine/scene/world.h"
 
 namespace tavrin {

@@ -25,4 +25,19 @@ void NotificationService::scheduleRepeating(int id, std::string title, std::stri
               std::move(look)});
 }
 
+void PendingNotifications::schedule(Notification notification) {
+    const int id = notification.id;
+    pending_.insert_or_assign(id, std::move(notification));
+}
+
+void PendingNotifications::cancel(int id) {
+    pending_.erase(id);
+}
+
+std::optional<Notification> PendingNotifications::pending(int id) const {
+    const auto it = pending_.find(id);
+    if (it == pending_.end()) return std::nullopt;
+    return it->second;
+}
+
 }  // namespace tavrin::notify

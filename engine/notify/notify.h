@@ -2,6 +2,7 @@
 // Local notifications shown by the system while the app is not running: scheduled one-shot
 // or repeating, replaced when scheduled again under the same id, cancelled by id.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -49,6 +50,22 @@ public:
 protected:
     // Replaces any pending notification with the same id.
     virtual void schedule(Notification notification) = 0;
+};
+
+// A service that keeps the pending notifications itself, for backends with no system of
+// their own to ask (the desktop player, tests).
+class PendingNotifications : public NotificationService {
+public:
+    void cancel(int id) override;
+
+    const std::map<int, Notification>& pending() const { return pending_; }
+    std::optional<Notification> pending(int id) const;
+
+protected:
+    void schedule(Notification notification) override;
+
+private:
+    std::map<int, Notification> pending_;
 };
 
 }  // namespace tavrin::notify

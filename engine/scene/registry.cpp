@@ -1,7 +1,6 @@
 #include "engine/scene/registry.h"
 
-#include <cxxabi.h>
-
+#include "engine/base/type_name.h"
 #include "engine/scene/world.h"
 
 namespace tavrin {
@@ -52,10 +51,7 @@ const ComponentType* ComponentRegistry::find(std::type_index type) const {
 std::string componentTypeName(std::type_index type) {
     if (World* w = World::currentOrNull())
         if (const ComponentType* t = w->registry().find(type)) return t->name;
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : type.name();
-    std::free(demangled);
+    std::string name = demangle(type.name());
     // Drop namespaces and template arguments' qualifiers: "tavrin::Foo" -> "Foo".
     const auto angle = name.find('<');
     const auto colon = name.rfind("::", angle);

@@ -6,14 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/current.h"
 #include "engine/log/log.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/serialization.h"
 
 namespace tavrin {
-namespace {
-World* currentWorld = nullptr;
-}
 
 std::vector<GameObject*> Scene::rootObjects() const {
     std::vector<GameObject*> roots;
@@ -21,14 +19,14 @@ std::vector<GameObject*> Scene::rootObjects() const {
     return roots;
 }
 
-World::World(ComponentRegistry* registry) : registry_(registry), previous_(currentWorld) {
+World::World(ComponentRegistry* registry) : registry_(registry) {
     if (!registry_) {
         ownedRegistry_ = std::make_unique<ComponentRegistry>();
         registry_ = ownedRegistry_.get();
     }
     survivors_ = &newScene("DontDestroyOnLoad");
     activeScene_ = &newScene("Untitled");
-    currentWorld = this;
+    CurrentInstance<World>::enter(this);
 }
 
 World::~World() {
@@ -37,16 +35,15 @@ World::~World() {
         if (!objects_[i]->destroyed() && !objects_[i]->transform().parent())
             destroyObject(*objects_[i]);
     flushDestroyed();
-    if (currentWorld == this) currentWorld = previous_;
+    CurrentInstance<World>::leave(this);
 }
 
 World& World::current() {
-    if (!currentWorld) throw std::logic_error("no engine world exists");
-    return *currentWorld;
+    return CurrentInstance<World>::require("no engine world exists");
 }
 
 World* World::currentOrNull() {
-    return currentWorld;
+    return CurrentInstance<World>::get();
 }
 
 void World::reportError(std::exception_ptr error) const {

@@ -147,7 +147,6 @@ private:
     bool anyDestroyed_ = false;
     bool sceneUnloaded_ = false;  // since the last flush
     FrameTime time_;
-    World* previous_ = nullptr;
 };
 
 template <class T>

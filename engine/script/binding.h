@@ -1,7 +1,7 @@
 #pragma once
 // Publishing native classes in the script API table `tavrin`:
 //
-//   Class<Timer>(vm, "Timer")
+//   Class<Timer>(registry, "Timer")                            // or (vm, "Timer")
 //       .staticFunction("SetTimeout", &Timer::SetTimeout, args("delay", "callback"));
 //   Class<RectTransform, Transform>(vm, "RectTransform")       // base class second
 //       .method("SetSize", &RectTransform::setSize, defaults(0.0f))
@@ -16,8 +16,8 @@
 // extension (a class-level function that is also a method of its first parameter's class),
 // field (a const member is read-only), property (getter, optional setter), writeOnlyProperty,
 // staticField, staticProperty. Reading an unknown member gives nil; writing one is an error.
-// Options, in any order: args(names...) for the annotations, defaults(values...) for the last
-// parameters.
+// Options, in any order: args(names...) and doc("one line") for the annotations,
+// defaults(values...) for the last parameters. `Class::doc("...")` describes the class.
 //
 // Several bindings under one name form an overload set. A call goes to the binding whose
 // parameter count fits and whose arguments convert best: exact types before conversions
@@ -52,12 +52,22 @@ inline ParamNames pickNames() {
 }
 template <class O, class... Rest>
 ParamNames pickNames(const O& o, const Rest&... rest) {
-    static_assert(std::is_same_v<O, ParamNames> || IsDefaults<O>::value,
-                  "binding options are args(...) and defaults(...)");
+    static_assert(std::is_same_v<O, ParamNames> || std::is_same_v<O, Doc> || IsDefaults<O>::value,
+                  "binding options are args(...), doc(...) and defaults(...)");
     if constexpr (std::is_same_v<O, ParamNames>)
         return o;
     else
         return pickNames(rest...);
+}
+inline std::string pickDoc() {
+    return {};
+}
+template <class O, class... Rest>
+std::string pickDoc(const O& o, const Rest&... rest) {
+    if constexpr (std::is_same_v<O, Doc>)
+        return o.text;
+    else
+        return pickDoc(rest...);
 }
 inline Defaults<> pickDefaults() {
     return {};
@@ -149,7 +159,9 @@ struct PropertyAccess {
 template <class T, class Base = void>
 class Class {
 public:
-    Class(Vm& vm, const std::string& name) : registry_(vm.registry()), cls_(registry_.ensure<T>()) {
+    Class(Vm& vm, const std::string& name) : Class(vm.registry(), name) {}
+    Class(Registry& registry, const std::string& name)
+        : registry_(registry), cls_(registry_.ensure<T>()) {
         detail::ClassInfo* base = nullptr;
         void* (*toBase)(void*) = nullptr;
         if constexpr (!std::is_void_v<Base>) {
@@ -160,12 +172,19 @@ public:
         registry_.declare(cls_, name, base, toBase);
     }
 
+    // One line describing the class, for the annotations file.
+    Class& doc(std::string text) {
+        cls_.doc = std::move(text);
+        return *this;
+    }
+
     template <class F, class... Opts>
     Class& method(const std::string& name, F fn, const Opts&... opts) {
         using Self =
             std::conditional_t<std::is_void_v<typename detail::FnTraits<F>::Member>, void, T>;
         auto& o = detail::makeOverload<Self>(
             registry_, std::move(fn), detail::pickDefaults(opts...), detail::pickNames(opts...));
+        o.doc = detail::pickDoc(opts...);
         registry_.addMethod(cls_, name, &o);
         return *this;
     }
@@ -176,6 +195,7 @@ public:
                       "a class-level function is not a member function");
         auto& o = detail::makeOverload<void>(
             registry_, std::move(fn), detail::pickDefaults(opts...), detail::pickNames(opts...));
+        o.doc = detail::pickDoc(opts...);
         registry_.addStatic(cls_, name, &o);
         return *this;
     }
@@ -189,6 +209,7 @@ public:
         static_assert(isRecord<Target>(), "an extension's first parameter is a bound class");
         auto& o = detail::makeOverload<void>(
             registry_, std::move(fn), detail::pickDefaults(opts...), detail::pickNames(opts...));
+        o.doc = detail::pickDoc(opts...);
         registry_.addStatic(cls_, name, &o);
         registry_.addMethod(registry_.ensure<Target>(), name, &o);
         return *this;
@@ -260,13 +281,18 @@ private:
 
 // Publishes tavrin.<name> = {member = value, ...}; values of E convert as integers.
 template <class E>
-void enumeration(Vm& vm, const std::string& name,
+void enumeration(Registry& registry, const std::string& name,
                  std::initializer_list<std::pair<const char*, E>> values) {
     std::vector<std::pair<std::string, lua_Integer>> list;
     list.reserve(values.size());
     for (const auto& [member, value] : values)
         list.emplace_back(member, static_cast<lua_Integer>(value));
-    vm.registry().addEnum(name, detail::typeId<E>(), std::move(list));
+    registry.addEnum(name, detail::typeId<E>(), std::move(list));
+}
+template <class E>
+void enumeration(Vm& vm, const std::string& name,
+                 std::initializer_list<std::pair<const char*, E>> values) {
+    enumeration(vm.registry(), name, values);
 }
 
 }  // namespace tavrin::script

@@ -28,6 +28,14 @@ ParamNames args(S... names) {
     return {{std::string(names)...}};
 }
 
+// A one-line description for the annotations file: doc("Schedules a callback").
+struct Doc {
+    std::string text;
+};
+inline Doc doc(std::string text) {
+    return {std::move(text)};
+}
+
 // Values of the last parameters when Lua leaves them out or passes nil: defaults(0, 1.5f).
 template <class... V>
 struct Defaults {

@@ -153,6 +153,38 @@ void pushBorrowed(lua_State* L, void* record, const ClassInfo& cls) {
     lua_remove(L, -2);
 }
 
+void pushShared(lua_State* L, std::shared_ptr<void> owner, void* record, const ClassInfo& cls) {
+    luaL_checkstack(L, 4, nullptr);
+    pushCache(L);
+    lua_pushlightuserdata(L, record);
+    if (lua_rawget(L, -2) == LUA_TUSERDATA) {
+        const UserdataHeader* h = userdataAt(L, -1);
+        if (h && h->cls == &cls && h->typed == record && h->storage == Storage::Shared) {
+            lua_remove(L, -2);
+            return;
+        }
+    }
+    lua_pop(L, 1);
+    auto* ud = static_cast<SharedUserdata*>(lua_newuserdatauv(L, sizeof(SharedUserdata), 0));
+    ud->header = {kUserdataMagic, &cls, record, Storage::Shared};
+    new (&ud->owner) std::shared_ptr<void>(std::move(owner));
+    setMetatable(L, cls);
+    lua_pushlightuserdata(L, record);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+    lua_remove(L, -2);
+}
+
+std::shared_ptr<void> sharedInstance(lua_State* L, int idx, const ClassInfo& target, void*& typed) {
+    typed = nullptr;
+    if (lua_isnoneornil(L, idx)) return nullptr;
+    const UserdataHeader* h = userdataAt(L, idx);
+    if (!h || h->storage != Storage::Shared || !h->cls->isA(&target))
+        typeError(L, idx, target.displayName());
+    typed = upcast(h->cls, h->typed, &target);
+    return reinterpret_cast<const SharedUserdata*>(h)->owner;
+}
+
 void* newValueUserdata(lua_State* L, const ClassInfo& cls, std::size_t size) {
     auto* h = static_cast<UserdataHeader*>(lua_newuserdatauv(L, kValueOffset + size, 0));
     *h = {kUserdataMagic, &cls, nullptr, Storage::Value};

@@ -10,6 +10,8 @@
 //   Vector2/3/4, Color     table {x=, y=[, z=, w=]} / {r=, g=, b=, a=}
 //   std::optional<T>       nil or T
 //   T*, Handle<T>          a bound native object or record by reference, nil for none
+//   std::shared_ptr<T>     a bound record shared with native code (the userdata keeps it
+//                          alive, so it stays readable after native code drops it), nil for none
 //   other classes          a bound native record copied into a userdata
 // Reading follows the Lua auxiliary library: numbers and numeric strings convert to each other.
 //
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +34,7 @@
 
 #include "engine/base/math.h"
 #include "engine/scene/object.h"
-#include "engine/script/state.h"
+#include "engine/script/internal/state.h"
 
 namespace tavrin::script {
 
@@ -63,6 +66,11 @@ ClassInfo& classFor(lua_State* L) {
 void pushObject(lua_State* L, Object* object, void* typed, const ClassInfo& cls);
 // Pushes a record owned by native code (cached by address like objects).
 void pushBorrowed(lua_State* L, void* record, const ClassInfo& cls);
+// Pushes a record shared with native code (cached by address like borrowed records).
+void pushShared(lua_State* L, std::shared_ptr<void> owner, void* record, const ClassInfo& cls);
+// The record at `idx` with the shared_ptr that keeps it alive, as `target`; null for nil.
+// Raises a Lua error for anything that is not a shared record of `target`.
+std::shared_ptr<void> sharedInstance(lua_State* L, int idx, const ClassInfo& target, void*& typed);
 // A new by-value userdata of `cls` with room for `size` bytes; the caller constructs the
 // value there and then calls `adoptValue`.
 void* newValueUserdata(lua_State* L, const ClassInfo& cls, std::size_t size);
@@ -406,6 +414,30 @@ requires(std::is_class_v<T>&& isRecord<std::remove_cv_t<T>>()) struct Convert<T*
         return detail::matchInstance(L, idx, detail::classFor<U>(L), true);
     }
     static std::string luaType(const Registry& r) { return r.luaTypeOf(detail::typeId<U>()) + "?"; }
+};
+
+template <class T>
+requires(isRecord<T>() && !std::is_base_of_v<Object, T>) struct Convert<std::shared_ptr<T>> {
+    static constexpr bool isRecord = false;
+    static void push(lua_State* L, const std::shared_ptr<T>& p) {
+        if (!p) return lua_pushnil(L);
+        detail::pushShared(L, p, const_cast<std::remove_cv_t<T>*>(p.get()),
+                           detail::classFor<std::remove_cv_t<T>>(L));
+    }
+    static std::shared_ptr<T> get(lua_State* L, int idx) {
+        void* typed = nullptr;
+        std::shared_ptr<void> owner =
+            detail::sharedInstance(L, idx, detail::classFor<std::remove_cv_t<T>>(L), typed);
+        return std::shared_ptr<T>(std::move(owner), static_cast<T*>(typed));
+    }
+    static int match(lua_State* L, int idx) {
+        const detail::UserdataHeader* h = detail::userdataAt(L, idx);
+        if (h && h->storage != detail::Storage::Shared) return kNoMatch;
+        return detail::matchInstance(L, idx, detail::classFor<std::remove_cv_t<T>>(L), true);
+    }
+    static std::string luaType(const Registry& r) {
+        return r.luaTypeOf(detail::typeId<std::remove_cv_t<T>>()) + "?";
+    }
 };
 
 template <class T>

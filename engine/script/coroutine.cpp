@@ -17,7 +17,19 @@ LuaCoroutine LuaCoroutine::fromStack(lua_State* L, int idx) {
     return coroutine;
 }
 
-std::optional<float> LuaCoroutine::resume() {
+namespace detail {
+
+std::optional<Task> takeTask(lua_State* L, int idx) {
+    const UserdataHeader* h = userdataAt(L, idx);
+    if (!h || h->cls != &classFor<Task>(L)) return std::nullopt;
+    auto* task = static_cast<Task*>(h->typed);
+    if (!task || !task->valid()) luaL_error(L, "this frame task was already run");
+    return std::move(*task);
+}
+
+}  // namespace detail
+
+std::optional<LuaCoroutine::Wait> LuaCoroutine::resume() {
     lua_State* L = thread_.liveState();
     if (!lua_checkstack(L, 2)) throw ScriptError("Lua stack overflow");
     thread_.push(L);
@@ -35,12 +47,25 @@ std::optional<float> LuaCoroutine::resume() {
     const int resumed = lua_resume(co, L, 0, &results);
     if (resumed == LUA_YIELD) {
         const int first = lua_gettop(co) - results + 1;
-        const bool waitsSeconds = results > 0 && lua_type(co, first) == LUA_TNUMBER;
-        const bool valid = results == 0 || waitsSeconds || lua_isnil(co, first);
-        const float seconds = waitsSeconds ? static_cast<float>(lua_tonumber(co, first)) : 0.0f;
+        Wait wait;
+        bool valid = results == 0 || lua_isnil(co, first);
+        if (results > 0 && lua_type(co, first) == LUA_TNUMBER) {
+            wait.seconds = std::max(static_cast<float>(lua_tonumber(co, first)), 0.0f);
+            valid = true;
+        } else if (results > 0 && lua_type(co, first) == LUA_TUSERDATA) {
+            std::optional<Task> task;
+            detail::protectedCall(L, [&](lua_State* S) {
+                lua_pushvalue(co, first);
+                lua_xmove(co, S, 1);
+                task = detail::takeTask(S, -1);
+            });
+            if (task) wait.task = std::move(*task);
+            valid = valid || wait.task.valid();
+        }
         lua_pop(co, results);
-        if (!valid) throw ScriptError("a frame task yields nothing or a number of seconds");
-        return std::max(seconds, 0.0f);
+        if (!valid)
+            throw ScriptError("a frame task yields nothing, a number of seconds or a tavrin.Task");
+        return wait;
     }
     if (resumed == LUA_OK) {
         lua_settop(co, 0);
@@ -56,9 +81,11 @@ std::optional<float> LuaCoroutine::resume() {
 }
 
 Task runAsTask(LuaCoroutine coroutine) {
-    while (std::optional<float> wait = coroutine.resume()) {
-        if (*wait > 0)
-            co_await seconds(*wait);
+    while (std::optional<LuaCoroutine::Wait> wait = coroutine.resume()) {
+        if (wait->task.valid())
+            co_await std::move(wait->task);
+        else if (wait->seconds > 0)
+            co_await seconds(wait->seconds);
         else
             co_await nextFrame();
     }

@@ -119,6 +119,10 @@ int collect(lua_State* L) {
         reinterpret_cast<ObjectUserdata*>(h)->handle.~Handle();
         h->storage = Storage::Borrowed;
         h->typed = nullptr;
+    } else if (h->storage == Storage::Shared) {
+        reinterpret_cast<SharedUserdata*>(h)->owner.~shared_ptr();
+        h->storage = Storage::Borrowed;
+        h->typed = nullptr;
     } else if (h->storage == Storage::Value && h->typed) {
         void* value = std::exchange(h->typed, nullptr);
         if (h->cls->destroyValue) h->cls->destroyValue(value);
@@ -411,6 +415,14 @@ std::string member(const std::string& owner, const std::string& name) {
     return isIdentifier(name) ? owner + "." + name : owner + "[" + luaString(name) + "]";
 }
 
+// "---text\n", kept to one line; nothing for an empty text.
+std::string docLine(const std::string& text) {
+    if (text.empty()) return {};
+    std::string line = "---";
+    for (char ch : text) line += ch == '\n' || ch == '\r' ? ' ' : ch;
+    return line + "\n";
+}
+
 struct Described {
     std::vector<std::string> names;
     detail::Signature signature;
@@ -437,6 +449,11 @@ Described describe(const Registry& r, const Overload& o, bool asMethod) {
 void annotateFunction(std::string& out, const Registry& r, const std::string& owner,
                       const std::string& selfType, const std::string& name,
                       const std::vector<const Overload*>& overloads, bool asMethod) {
+    for (const Overload* o : overloads) {
+        if (o->doc.empty()) continue;
+        out += docLine(o->doc);
+        break;
+    }
     for (std::size_t k = 0; k < overloads.size(); ++k) {
         Described d = describe(r, *overloads[k], asMethod);
         if (k == 0) {
@@ -471,6 +488,7 @@ void annotateFunction(std::string& out, const Registry& r, const std::string& ow
 
 void Registry::annotateClass(std::string& out, const ClassInfo& cls) const {
     const std::string owner = "tavrin." + cls.name;
+    out += docLine(cls.doc);
     out += "---@class " + owner;
     if (cls.base && !cls.base->name.empty()) out += " : tavrin." + cls.base->name;
     out += "\n";

@@ -52,6 +52,7 @@ struct Overload {
     void* data = nullptr;
     DescribeFn describe = nullptr;
     std::vector<std::string> paramNames;
+    std::string doc;              // one line for the annotations file, or empty
     bool memberFunction = false;  // the object is passed apart from the parameters
 };
 
@@ -73,6 +74,7 @@ struct Accessor {
 struct ClassInfo {
     int typeId = 0;
     std::string name;  // empty until declared with Class<T>
+    std::string doc;   // one line for the annotations file, or empty
     ClassInfo* base = nullptr;
     std::vector<ClassInfo*> derived;
     bool isObject = false;                   // derives from tavrin::Object
@@ -102,6 +104,7 @@ enum class Storage : std::uint8_t {
     Object,    // a tavrin::Object through a weak handle
     Borrowed,  // a record owned by native code
     Value,     // a record copied into the userdata
+    Shared,    // a record owned with native code: the userdata holds a shared_ptr to it
 };
 
 // Not a canonical address, so no foreign userdata that starts with a pointer matches it.
@@ -116,6 +119,10 @@ struct UserdataHeader {
 struct ObjectUserdata {
     UserdataHeader header;
     Handle<Object> handle;
+};
+struct SharedUserdata {
+    UserdataHeader header;
+    std::shared_ptr<void> owner;
 };
 // Offset of the copy in a by-value userdata (Lua aligns userdata memory to 8 bytes).
 inline constexpr std::size_t kValueOffset = (sizeof(UserdataHeader) + 7) & ~std::size_t{7};

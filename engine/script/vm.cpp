@@ -75,6 +75,26 @@ int runSearcher(lua_State* L) {
     return 2;
 }
 
+// The file searcher: package.searchpath over package.path, loading source text only.
+int searchFolders(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    luaL_getsubtable(L, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
+    lua_getfield(L, -1, LUA_LOADLIBNAME);
+    const int package = lua_gettop(L);
+    lua_getfield(L, package, "searchpath");
+    lua_pushstring(L, name);
+    if (lua_getfield(L, package, "path") != LUA_TSTRING)
+        return luaL_error(L, "'package.path' must be a string");
+    lua_call(L, 2, 2);
+    if (lua_isnil(L, -2)) return 1;  // why not: the places tried
+    const char* file = lua_tostring(L, -2);
+    if (luaL_loadfilex(L, file, "t") != LUA_OK)
+        return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, file,
+                          lua_tostring(L, -1));
+    lua_pushstring(L, file);  // the loader's second argument
+    return 2;
+}
+
 int collectBox(lua_State* L) {
     auto* box = static_cast<char*>(lua_touserdata(L, 1));
     if (!box) return 0;
@@ -136,6 +156,24 @@ Vm::Vm() : state_(std::make_shared<detail::VmState>()) {
             throw ScriptError(message ? message : "unprotected Lua error");
         });
         luaL_openlibs(L_);
+        // package.searchers: the preload searcher, then ours (addSearcher), then the file
+        // searcher; the standard Lua and C searchers go.
+        luaL_getsubtable(L_, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
+        lua_getfield(L_, -1, LUA_LOADLIBNAME);
+        lua_pushliteral(L_, "");
+        lua_setfield(L_, -2, "path");
+        lua_pushliteral(L_, "");
+        lua_setfield(L_, -2, "cpath");
+        lua_pushnil(L_);
+        lua_setfield(L_, -2, "loadlib");
+        lua_getfield(L_, -1, "searchers");
+        for (lua_Integer i = static_cast<lua_Integer>(lua_rawlen(L_, -1)); i >= 2; --i) {
+            lua_pushnil(L_);
+            lua_rawseti(L_, -2, i);
+        }
+        lua_pushcfunction(L_, detail::searchFolders);
+        lua_rawseti(L_, -2, 2);
+        lua_pop(L_, 3);
 
         lua_newtable(L_);
         lua_createtable(L_, 0, 1);
@@ -203,6 +241,17 @@ void Vm::addSearcher(Searcher searcher) {
         lua_pushlightuserdata(L, added);
         lua_pushcclosure(L, detail::runSearcher, 1);
         lua_rawseti(L, list, position);
+    });
+}
+
+void Vm::setModuleFolders(const std::vector<std::string>& folders) {
+    std::string path;
+    for (const std::string& folder : folders) path += (path.empty() ? "" : ";") + folder + "?.lua";
+    detail::protectedCall(L_, [&](lua_State* L) {
+        luaL_getsubtable(L, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
+        lua_getfield(L, -1, LUA_LOADLIBNAME);
+        lua_pushlstring(L, path.data(), path.size());
+        lua_setfield(L, -2, "path");
     });
 }
 

@@ -6,6 +6,10 @@
 //
 // Every call into Lua runs protected: a Lua error reaches native code as ScriptError with the
 // Lua message and a traceback. Chunks and modules are loaded as source text only.
+//
+// `require` looks in package.preload, then in the searchers added here, then for a file in
+// the module folders (package.path, empty until setModuleFolders); native modules are never
+// loaded (no C searchers, no package.cpath).
 #include <lua.hpp>
 
 #include <memory>
@@ -13,9 +17,10 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
+#include "engine/script/internal/state.h"
 #include "engine/script/ref.h"
-#include "engine/script/state.h"
 
 namespace tavrin::script {
 
@@ -47,6 +52,9 @@ public:
     // searchers (searchers added later come after earlier ones). It returns the module's
     // source, or none to let the next searcher try; the chunk is named "@" + module name.
     void addSearcher(Searcher searcher);
+    // The folders (each ending in "/") where `require` looks for "<folder><name>.lua", dots of
+    // the name as "/", after every other searcher.
+    void setModuleFolders(const std::vector<std::string>& folders);
 
     template <class T>
     T global(const std::string& name) {

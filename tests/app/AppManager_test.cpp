@@ -248,15 +248,17 @@ TEST_F(AppManagerTest, UncaughtErrorBecomesExactlyOneReport) {
     log::message(log::Kind::Error, "logged error", "trace");
     log::message(log::Kind::Warning, "a warning", "trace");
     log::message(log::Kind::Assert, "an assertion", "trace");
-    log::uncaught(std::make_exception_ptr(TracedError("Boom: it broke", "at Foo.Bar()")));
+    log::uncaught(std::make_exception_ptr(TracedError("it broke", "at Foo.Bar()")));
     ASSERT_TRUE(services.settle());
 
     const auto sent = reports();
     ASSERT_EQ(sent.size(), 1u);
-    const std::string text = "Exception: condition--Boom: it broke\nstack trace: at Foo.Bar()";
+    const std::string text =
+        "Exception: condition--tavrin::TracedError: it broke\nstack trace: at Foo.Bar()";
     EXPECT_EQ(sent[0].body, net::encodeForm({{"content", text}}));
     EXPECT_EQ(sent[0].method, "POST");
-    EXPECT_EQ(logFile().find("Boom"), std::string::npos) << "reports are not written to the log";
+    EXPECT_EQ(logFile().find("it broke"), std::string::npos)
+        << "reports are not written to the log";
     EXPECT_TRUE(server.requestsTo("/ad.php").empty());
 }
 

@@ -8,26 +8,17 @@
 
 #include "app/Deployment.h"
 #include "app/GameConst.h"
-#include "app/GameTypes.h"
 #include "app/SingleTon.h"
-#include "engine/host/recording/recording_host.h"
 #include "engine/net/net.h"
-#include "engine/notify/recording/recording_notifications.h"
 #include "engine/services/services.h"
 #include "engine/testing/harness.h"
 #include "engine/testing/http_server.h"
+#include "engine/testing/recording_host.h"
+#include "engine/testing/recording_notifications.h"
 #include "lua/LuaManager.h"
+#include "tests/app/assembly/GameRegistry.h"
 
 namespace tavrin::test {
-
-inline ComponentRegistry& gameRegistry() {
-    static ComponentRegistry registry = [] {
-        ComponentRegistry r;
-        registerGameTypes(r);
-        return r;
-    }();
-    return registry;
-}
 
 class GameServices {
 public:

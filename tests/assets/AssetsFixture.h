@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/GameTypes.h"
 #include "app/SingleTon.h"
 #include "assets/ResourceManager.h"
 #include "core/EventManager.h"
@@ -18,26 +17,18 @@
 #include "engine/audio/audio.h"
 #include "engine/content/content.h"
 #include "engine/content/publish.h"
-#include "engine/host/recording/recording_host.h"
 #include "engine/net/net.h"
 #include "engine/render/render.h"
 #include "engine/services/services.h"
 #include "engine/storage/storage.h"
 #include "engine/testing/harness.h"
+#include "engine/testing/recording_host.h"
+#include "tests/app/assembly/GameRegistry.h"
 #include "tests/engine/content/test_files.h"
 
 namespace assetstest {
 
 using namespace tavrin;
-
-inline ComponentRegistry& registry() {
-    static ComponentRegistry r = [] {
-        ComponentRegistry types;
-        registerGameTypes(types);
-        return types;
-    }();
-    return r;
-}
 
 // The project:
 //   templates  "Crate" (with a child "Lid"), "Lamp", "ui/Button" (an Image showing
@@ -132,7 +123,7 @@ protected:
         return static_cast<int>(std::count(lines.begin(), lines.end(), line));
     }
 
-    test::Harness h{&registry()};
+    test::Harness h{&test::gameRegistry()};
     host::RecordingHost host;
     net::HttpClient http;  // never asked: all content is in the app folder
     std::unique_ptr<content::ContentSystem> content;

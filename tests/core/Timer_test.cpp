@@ -77,7 +77,7 @@ TEST_F(TimerTest, AnIntervalCountsDownAndLeavesTheListBeforeItsLastFiring) {
     tag = Timer::SetInterval(
         1.0f,
         [&] {
-            const TimerComponent* entry = Timer::GetTimer(tag);
+            const auto entry = Timer::GetTimer(tag);
             seen.push_back({frame, entry != nullptr, entry ? entry->count : 0});
         },
         3);
@@ -193,7 +193,7 @@ TEST_F(TimerTest, AFailingCallbackIsReportedOnceAndTickingGoesOn) {
     EXPECT_EQ(after, (std::vector<int>{2, 3})) << "not served in the failing frame";
     const auto errors = h.messagesOf(log::Kind::Exception);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].condition, "callback failed");
+    EXPECT_EQ(errors[0].condition, "std::runtime_error: callback failed");
 }
 
 TEST_F(TimerTest, TheTickingNodeSurvivesSceneLoadsAndComesBackWhenGone) {

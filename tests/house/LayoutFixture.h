@@ -6,20 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/GameTypes.h"
 #include "engine/scene/world.h"
 #include "engine/testing/harness.h"
+#include "tests/app/assembly/GameRegistry.h"
 
 namespace layouttest {
 
-inline tavrin::ComponentRegistry& gameRegistry() {
-    static tavrin::ComponentRegistry registry = [] {
-        tavrin::ComponentRegistry r;
-        registerGameTypes(r);
-        return r;
-    }();
-    return registry;
-}
+using tavrin::test::gameRegistry;
 
 // A point marker: {"name": .., "transform": {"position": [x, y, 0]}}, with a WayPoint of the
 // given type when `type` is not 0.

@@ -14,6 +14,7 @@
 #include "engine/storage/storage.h"
 #include "engine/testing/harness.h"
 #include "lua/LuaManager.h"
+#include "tests/app/assembly/GameRegistry.h"
 #include "update/PackUtil.h"
 #include "update/Paths.h"
 
@@ -71,7 +72,7 @@ public:
         return tavrin::storage::exists(path) ? tavrin::storage::readAll(path) : "";
     }
 
-    tavrin::test::Harness h;
+    tavrin::test::Harness h{&tavrin::test::gameRegistry()};
 
 private:
     tavrin::test::TempDir source_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/script/script_fixture.h"
 #include "tests/lua/LuaHostFixture.h"
 
 using namespace luatest;
@@ -50,6 +51,20 @@ TEST(LuaManagerLoader, ModulesComeFromThePackUnderTheFirstPrefixThatHasThem) {
     EXPECT_THAT(errorOf([&] { t.run("require('c.lua')"); }), HasSubstr("module 'c.lua' not found"));
     EXPECT_THAT(errorOf([&] { t.run("require('missing')"); }),
                 HasSubstr("module 'missing' not found"));
+}
+
+TEST(LuaManagerLoader, AModuleTheStoredPackLacksIsLookedForUnderTheScriptsOwnFoldersOnly) {
+    LuaHost t({{framework("packed.lua"), "return 'packed'"}});
+    tavrin::script::test::WorkingFolder here({{"Preload.so", "not a shared object"},
+                                              {"Preload.lua", "return 'working folder'"},
+                                              {scripts("onDisk.lua"), "return 'on disk'"}});
+    EXPECT_EQ(t.run<std::string>("return require('packed')"), "packed");
+    EXPECT_EQ(t.run<std::string>("return require('onDisk')"), "on disk");
+    const std::string missing = errorOf([&] { t.run("require('Preload')"); });
+    EXPECT_THAT(missing, HasSubstr("no file 'Assets/Framework/Lua/Preload.lua'"));
+    EXPECT_THAT(missing, HasSubstr("no file 'Assets/Scripts/Lua/Preload.lua'"));
+    EXPECT_THAT(missing, ::testing::Not(HasSubstr("Preload.so")));
+    EXPECT_THAT(missing, ::testing::Not(HasSubstr("./Preload")));
 }
 
 TEST(LuaManagerLoader, SourcesAreReadFromTheFileEveryTime) {

@@ -101,6 +101,18 @@ TEST_F(MyLocalNotificationTest, OneShotReminderUsesItsSecondsTextAndTheCommonLoo
     EXPECT_EQ(n.look.soundName, "");
 }
 
+TEST_F(MyLocalNotificationTest, TheTitleIsTheAppsDisplayNameFromTheDeploymentSettings) {
+    Deployment settings = Deployment::current();
+    settings.appName = "民宿物语";
+    Deployment::set(settings);
+    MyLocalNotification::SetFoodMessage(60, "菜品");
+    MyLocalNotification::SetNewDayMessage(1, "新的一天");
+    MyLocalNotification::RunAndroidNotificationMessage();
+    const auto all = scheduled();
+    ASSERT_EQ(all.size(), 2u);
+    for (const Notification& n : all) EXPECT_EQ(n.title, "民宿物语") << n.id;
+}
+
 TEST_F(MyLocalNotificationTest, OneShotRemindersByIdSkippingThoseNotAboveZero) {
     MyLocalNotification::SetCustomerMessage(5, "guest");
     MyLocalNotification::SetPigBankMessage(0, "pig");

@@ -79,7 +79,7 @@ protected:
         EventManager::offAll(GameEvent::LoadComplete);
     }
 
-    void publish() { publishProject({project.path(), remote.path(), 7}); }
+    void publish() { publishProject({project.path(), remote.path(), 7}, test::gameRegistry()); }
     fs::path remoteFile(const std::string& relative) const {
         return remote.path() / "tavrin" / relative;
     }
@@ -558,7 +558,7 @@ TEST_F(PipelineTest, WithAKeySetOnlyAValidlySignedPackIsTaken) {
         if (c.how != Signed::No)
             settings.signingKey =
                 c.how == Signed::WithAnotherKey ? otherKeys.privateKeyFile : keys.privateKeyFile;
-        const PublishResult published = publishProject(settings);
+        const PublishResult published = publishProject(settings, test::gameRegistry());
         EXPECT_EQ(fs::exists(signature), c.how != Signed::No);
         if (c.how == Signed::ThenReplaced) {
             // Another build's pack with its matching meta, under the first build's signature.

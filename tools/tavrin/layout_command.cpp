@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/GameTypes.h"
+#include "app/assembly/GameAssembly.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/serialization.h"
 #include "engine/scene/world.h"
@@ -94,7 +94,7 @@ void printLines(const World& world) {
 
 int layoutScene(const LayoutOptions& options) {
     ComponentRegistry registry;
-    registerGameTypes(registry);
+    assembleGame(registry);
     const nlohmann::json data = readScene(options.scene, registry);
     World world(&registry);
     const std::string name = data.value("name", fs::path(options.scene).stem().string());

@@ -16,7 +16,7 @@
 
 #include "app/Deployment.h"
 #include "app/GameConst.h"
-#include "app/GameTypes.h"
+#include "app/assembly/GameAssembly.h"
 #include "assets/ResourceManager.h"
 #include "assets/TransitionalManager.h"
 #include "core/EventManager.h"
@@ -147,7 +147,9 @@ public:
         constexpr std::uint64_t kExampleSeed = 1;
         if (content.empty()) {
             published_.emplace("tavrin-content");
-            publishProject({project, published_->path(), kExampleSeed});
+            ComponentRegistry components;
+            assembleGame(components);
+            publishProject({project, published_->path(), kExampleSeed}, components);
             server_ = std::make_unique<ContentServer>(published_->path());
         } else if (!content.starts_with("http://") && !content.starts_with("https://")) {
             server_ = std::make_unique<ContentServer>(content);
@@ -223,7 +225,7 @@ public:
         if (options.data.empty()) freshData_.emplace("tavrin-data");
         storage::setDataRoot(options.data.empty() ? freshData_->str() : options.data);
         storage::setResourceFolder(app.string());
-        registerGameTypes(registry_);
+        assembleGame(registry_);
         Services::current() = {&http_, &host_, &notifications_};
         Services::attach(loop_);
         content_.attach(loop_);

@@ -22,12 +22,12 @@ void DesktopNotifications::schedule(Notification notification) {
         line += ", then every " + std::to_string(*notification.repeatIntervalMs) + " ms";
     line += " on " + notification.channel + ": " + notification.title + " - " + notification.text;
     print(line);
-    RecordingNotifications::schedule(std::move(notification));
+    PendingNotifications::schedule(std::move(notification));
 }
 
 void DesktopNotifications::cancel(int id) {
     if (pending(id)) print("[notification " + std::to_string(id) + "] cancelled");
-    RecordingNotifications::cancel(id);
+    PendingNotifications::cancel(id);
 }
 
 }  // namespace tavrin::notify

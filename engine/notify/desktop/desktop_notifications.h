@@ -1,10 +1,10 @@
 #pragma once
 // The desktop player's notifications: no system notification exists there, so each request is
-// written to the console and the pending set is kept like the recording backend does.
+// written to the console and the pending set is kept in memory.
 #include <functional>
 #include <string_view>
 
-#include "engine/notify/recording/recording_notifications.h"
+#include "engine/notify/notify.h"
 
 namespace tavrin::notify {
 
@@ -13,7 +13,7 @@ struct DesktopNotificationsOptions {
     std::function<void(std::string_view)> print;
 };
 
-class DesktopNotifications : public RecordingNotifications {
+class DesktopNotifications : public PendingNotifications {
 public:
     explicit DesktopNotifications(DesktopNotificationsOptions options = {});
 

@@ -59,7 +59,7 @@ TEST(Loop, ErrorIsReportedOnceAndTheNextComponentStillRuns) {
     EXPECT_EQ(counter.updates, 3);
     const auto exceptions = h.messagesOf(log::Kind::Exception);
     ASSERT_EQ(exceptions.size(), 3u) << "one Exception message per escaped error";
-    EXPECT_EQ(exceptions[0].condition, "boom in update");
+    EXPECT_EQ(exceptions[0].condition, "std::runtime_error: boom in update");
     EXPECT_EQ(h.messages().size(), 3u);
 }
 

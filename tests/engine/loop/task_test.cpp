@@ -153,7 +153,7 @@ TEST(FrameTask, ErrorEndsTheTaskAndIsReportedOnce) {
     EXPECT_TRUE(t.isDone());
     const auto ex = h.messagesOf(log::Kind::Exception);
     ASSERT_EQ(ex.size(), 1u);
-    EXPECT_EQ(ex[0].condition, "task failed");
+    EXPECT_EQ(ex[0].condition, "std::runtime_error: task failed");
 }
 
 TEST(FrameTask, StartingOnAnInactiveOwnerIsAnError) {

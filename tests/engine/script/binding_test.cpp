@@ -80,7 +80,8 @@ class BindingTest : public ScriptTest {
 protected:
     BindingTest() {
         Class<Node>(vm, "Node")
-            .method("value", &Node::value)
+            .doc("A node of the test scene,\nwith a name")
+            .method("value", &Node::value, doc("The node's value"))
             .method("self", &Node::self)
             .field("name", &Node::name)
             .field("position", &Node::position)
@@ -90,7 +91,7 @@ protected:
             .staticField("version", &Node::version);
         Class<UiNode, Node>(vm, "UiNode").field("width", &UiNode::width);
         Class<Extension>(vm, "Extension")
-            .extension("LuaPos", &Extension::posXY, args("rect", "x", "y"))
+            .extension("LuaPos", &Extension::posXY, doc("Places the node"), args("rect", "x", "y"))
             .extension("LuaPos", &Extension::posXYZ)
             .extension("LuaPos", &Extension::posUi)
             .extension("LuaPos", &Extension::posNode)
@@ -297,18 +298,20 @@ TEST_F(BindingTest, AnnotationsDescribeTheBindingsAndLoad) {
     ASSERT_EQ(luaL_loadstring(vm.state(), text.c_str()), LUA_OK) << lua_tostring(vm.state(), -1);
     lua_pop(vm.state(), 1);
     const char* expected[] = {
-        "---@class tavrin.Node\n",
+        "---A node of the test scene, with a name\n---@class tavrin.Node\n",
         "---@class tavrin.UiNode : tavrin.Node\n",
         "---@field name string\n",
         "---@field position {x: number, y: number, z: number}\n",
         "---@field count integer\n",
-        "---@param rect tavrin.Node?\n---@param x number\n---@param y number\n---@return string\n",
+        "---Places the node\n---@param rect tavrin.Node?\n---@param x number\n---@param y "
+        "number\n---@return string\n",
         "function tavrin.Extension.LuaPos(rect, x, y) end\n",
         "function tavrin.Node:LuaPos(x, y) end\n",
         "---@param a1 tavrin.UiNode?\n---@return string\n"
         "---@overload fun(self: tavrin.UiNode, x: number, y: number): string\n",
         "function tavrin.UiNode:LuaPos(a1) end\n",
         "function tavrin.Node:self() end\n",
+        "---The node's value\n---@return integer\nfunction tavrin.Node:value() end\n",
         "---@return tavrin.Node?\n",
         "---@return boolean\n---@return integer\n---@return string\n",
         "---@enum tavrin.Gender\ntavrin.Gender = {\n    Man = 0,\n    Woman = 1,\n}\n",

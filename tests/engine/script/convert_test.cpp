@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,6 +117,40 @@ TEST_F(ConvertTest, ValuesReachNativeCodeIntact) {
     EXPECT_EQ(vm.run<std::vector<std::string>>("return {'α', 'β'}"),
               (std::vector<std::string>{"α", "β"}));
     EXPECT_EQ(vm.run<Level>("return 2"), Level::Error);
+}
+
+struct Entry {
+    int count = 0;
+};
+
+TEST_F(ConvertTest, SharedRecordsStayReadableAfterNativeCodeDropsThem) {
+    auto entry = std::make_shared<Entry>();
+    std::weak_ptr<Entry> watched = entry;
+    Class<Entry>(vm, "Entry").field("count", &Entry::count);
+    Class<Echo>(vm, "Echo")
+        .staticFunction("entry", [&entry] { return entry; })
+        .staticFunction("none", [] { return std::shared_ptr<Entry>(); })
+        .staticFunction("countOf", [](std::shared_ptr<Entry> e) { return e ? e->count : -1; })
+        .staticFunction("borrowed", [] {
+            static Entry plain;
+            return &plain;
+        });
+
+    // The same record is the same userdata, and writes reach the native record.
+    vm.run("held = E.entry() held.count = 3");
+    EXPECT_EQ(entry->count, 3);
+    EXPECT_TRUE(vm.run<bool>("return rawequal(held, E.entry()) and E.none() == nil"));
+    EXPECT_EQ(vm.run<int>("return E.countOf(held)"), 3);
+    EXPECT_EQ(vm.run<int>("return E.countOf(nil)"), -1);
+    // A record native code only lends has no share to hand back.
+    EXPECT_NE(errorOf("E.countOf(E.borrowed())").find("Entry expected"), std::string::npos);
+
+    entry.reset();  // native code lets go: the script's copy keeps the record
+    EXPECT_FALSE(watched.expired());
+    EXPECT_EQ(vm.run<int>("return held.count"), 3);
+    vm.run("held = nil");
+    vm.collectGarbage();
+    EXPECT_TRUE(watched.expired());
 }
 
 }  // namespace

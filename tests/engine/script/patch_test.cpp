@@ -214,14 +214,60 @@ TEST(PatchTask, AFailingCoroutineEndsItsTaskWithAnError) {
     vm.run("tavrin.hotfix('Runner', 'run', nil)");
 }
 
+TEST(PatchTask, NativeTasksReachThePatchToBeReturnedOrWaitedFor) {
+    tavrin::test::Harness h;
+    Vm vm;
+    Class<Runner>(vm, "Runner")
+        .method("nativeRun", &Runner::nativeRun)
+        .field("nativeSteps", &Runner::nativeSteps);
+    auto& runner = h.world().createObject().addComponent<Runner>();
+
+    // Returned as the patch's own result: the native body runs as the task.
+    vm.run("tavrin.hotfix('Runner', 'run', function(self) return self:nativeRun() end)");
+    startTask(runner, runner.run());
+    EXPECT_EQ(runner.nativeSteps, 1);
+
+    // Yielded inside a Lua task: it runs there, and the Lua task goes on once it is done.
+    vm.run(R"(
+        tavrin.hotfix('Runner', 'run', function(self) return function()
+            coroutine.yield(self:nativeRun())
+            after = self.nativeSteps
+            coroutine.yield()
+            coroutine.yield(self:nativeRun())
+        end end)
+    )");
+    TaskHandle task = startTask(runner, runner.run());
+    EXPECT_EQ(vm.run<int>("return after"), 2) << "the native task ran at once, then the Lua one";
+    h.step();
+    EXPECT_TRUE(task.isDone());
+    EXPECT_EQ(runner.nativeSteps, 3);
+
+    // A native task runs once: handing it out again is an error.
+    vm.run(R"(
+        tavrin.hotfix('Runner', 'run', function(self)
+            held = held or self:nativeRun()
+            return held
+        end)
+    )");
+    startTask(runner, runner.run());
+    EXPECT_EQ(runner.nativeSteps, 4);
+    try {
+        runner.run();
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptError& e) {
+        EXPECT_NE(std::string(e.what()).find("already run"), std::string::npos) << e.what();
+    }
+    vm.run("tavrin.hotfix('Runner', 'run', nil)");
+}
+
 TEST(LuaCoroutineTest, YieldsSetTheWait) {
     Vm vm;
     LuaCoroutine co = vm.run<LuaCoroutine>(
         "return function() coroutine.yield() coroutine.yield(2.5) coroutine.yield(-1) "
         "coroutine.yield('soon') end");
-    EXPECT_EQ(co.resume(), 0.0f);
-    EXPECT_EQ(co.resume(), 2.5f);
-    EXPECT_EQ(co.resume(), 0.0f);
+    EXPECT_EQ(co.resume()->seconds, 0.0f);
+    EXPECT_EQ(co.resume()->seconds, 2.5f);
+    EXPECT_EQ(co.resume()->seconds, 0.0f);
     EXPECT_THROW(co.resume(), ScriptError);
     EXPECT_EQ(co.resume(), std::nullopt) << "finished after its last step";
 }

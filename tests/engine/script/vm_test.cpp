@@ -92,14 +92,37 @@ TEST_F(VmTest, SearchersServeModulesBeforeTheFileSearchers) {
     EXPECT_EQ(vm.run<std::string>("return require('a.b').chunk"), "@a.b");
     EXPECT_EQ(asked, std::vector<std::string>{"a.b"}) << "a loaded module is not searched again";
 
-    // Not in the pack: the other searchers run and fail as usual, naming every place tried.
+    // Not in the pack: the module folders are searched and the error names every place tried.
+    vm.setModuleFolders({"scripts/", "more/"});
     const std::string missing = errorOf("require('nowhere')");
     EXPECT_NE(missing.find("module 'nowhere' not found"), std::string::npos) << missing;
     EXPECT_NE(missing.find("no module 'nowhere' in the script searcher"), std::string::npos);
-    EXPECT_NE(missing.find("no file"), std::string::npos) << missing;
+    EXPECT_NE(missing.find("no file 'scripts/nowhere.lua'"), std::string::npos) << missing;
+    EXPECT_NE(missing.find("no file 'more/nowhere.lua'"), std::string::npos) << missing;
 
     EXPECT_NE(errorOf("require('broken')").find("error loading module 'broken'"),
               std::string::npos);
+}
+
+TEST_F(VmTest, OnlyLuaSourceInTheModuleFoldersIsFoundNeverNativeModules) {
+    const std::string bytecode = vm.run<std::string>("return string.dump(function() end)");
+    WorkingFolder here({{"Preload.so", "not a shared object"},
+                        {"Preload.lua", "return 'beside the working folder'"},
+                        {"scripts/found.lua", "return ..."},
+                        {"scripts/sub/nested.lua", "return 'nested'"},
+                        {"scripts/compiled.lua", bytecode}});
+    vm.setModuleFolders({"scripts/"});
+
+    EXPECT_EQ(vm.run<std::string>("return require('found')"), "found");
+    EXPECT_EQ(vm.run<std::string>("return require('sub.nested')"), "nested");
+    EXPECT_NE(errorOf("require('compiled')").find("attempt to load a binary chunk"),
+              std::string::npos);
+    // Neither Preload.so nor Preload.lua of the working folder is tried.
+    const std::string missing = errorOf("require('Preload')");
+    EXPECT_NE(missing.find("module 'Preload' not found"), std::string::npos) << missing;
+    EXPECT_EQ(missing.find("Preload.so"), std::string::npos) << missing;
+    EXPECT_EQ(missing.find("./Preload"), std::string::npos) << missing;
+    EXPECT_TRUE(vm.run<bool>("return package.cpath == '' and package.loadlib == nil"));
 }
 
 TEST_F(VmTest, SearchersRunInTheOrderAdded) {

@@ -84,14 +84,14 @@ TEST(Player, EarlyEndsExitAtOnceWithTheReason) {
          },
          {},
          "--content",
-         "preload module failed: Preload:"},
+         "preload module failed: tavrin::script::ScriptError: Preload:"},
         {"index raises",
          [](const fs::path& p) {
              edit(p, "Assets/Scripts/Lua/index.lua", "EventManager = Events", "error('no index')");
          },
          {},
          "--content",
-         "index module failed: index:"},
+         "index module failed: tavrin::script::ScriptError: index:"},
         {"main scene cannot activate",
          [](const fs::path& p) {
              // Publishing refuses unknown types and fields; a value of the wrong kind gets by.

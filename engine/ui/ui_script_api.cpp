@@ -1,50 +1,20 @@
-#include "engine/ui/script_api.h"
+#include "engine/ui/ui_script_api.h"
 
 #include <functional>
 #include <stdexcept>
 #include <string>
 
 #include "engine/script/binding.h"
-#include "engine/script/ref.h"
 #include "engine/ui/tweens.h"
 #include "engine/ui/ui.h"
 
 namespace tavrin::script {
 namespace {
 
-// A component's callback list as scripts hold it: it checks that its component still lives,
-// so a script that keeps `button.onClick` after the button is gone gets an error instead of
-// reaching freed memory.
 template <class... Args>
-struct ListenerList {
-    Handle<Component> owner;
-    CallbackList<Args...>* list = nullptr;
-
-    CallbackList<Args...>& get() const {
-        if (!owner)
-            throw std::runtime_error("attempt to use the callbacks of a destroyed component");
-        return *list;
-    }
-    void add(std::function<void(Args...)> f) {
-        if (f) get().addListener(std::move(f));
-    }
-    // Lua functions are removed by identity; a native function cannot be told apart.
-    void remove(std::function<void(Args...)> f) {
-        const void* identity = luaIdentity(f);
-        if (!identity) return;
-        get().removeListenersIf([identity](const std::function<void(Args...)>& l) {
-            return luaIdentity(l) == identity;
-        });
-    }
-    void removeAll() { get().removeAllListeners(); }
-    void invoke(Args... args) { get().invoke(args...); }
-    int count() const { return static_cast<int>(get().listenerCount()); }
-};
-
-template <class... Args>
-void publishList(Vm& vm, const std::string& name) {
+void publishList(Registry& registry, const std::string& name) {
     using L = ListenerList<Args...>;
-    Class<L>(vm, name)
+    Class<L>(registry, name)
         .method("AddListener", &L::add, args("call"))
         .method("RemoveListener", &L::remove, args("call"))
         .method("RemoveAllListeners", &L::removeAll)
@@ -52,17 +22,12 @@ void publishList(Vm& vm, const std::string& name) {
         .property("listenerCount", &L::count);
 }
 
-template <class C, class... Args>
-auto listOf(CallbackList<Args...> C::*member) {
-    return [member](C& c) { return ListenerList<Args...>{&c, &(c.*member)}; };
-}
-
-void publishWidgets(Vm& vm) {
-    enumeration<Canvas::RenderMode>(vm, "RenderMode",
+void publishWidgets(Registry& registry) {
+    enumeration<Canvas::RenderMode>(registry, "RenderMode",
                                     {{"ScreenSpaceOverlay", Canvas::RenderMode::ScreenSpaceOverlay},
                                      {"ScreenSpaceCamera", Canvas::RenderMode::ScreenSpaceCamera},
                                      {"WorldSpace", Canvas::RenderMode::WorldSpace}});
-    Class<Canvas, Component>(vm, "Canvas")
+    Class<Canvas, Component>(registry, "Canvas")
         .field("renderMode", &Canvas::renderMode)
         .field("planeDistance", &Canvas::planeDistance)
         .field("overrideSorting", &Canvas::overrideSorting)
@@ -71,28 +36,28 @@ void publishWidgets(Vm& vm) {
         .property("isRootCanvas", &Canvas::isRootCanvas)
         .property("scaleFactor", &Canvas::scaleFactor)
         .staticFunction("ForceUpdateCanvases", &Canvas::forceUpdateCanvases);
-    Class<CanvasGroup, Component>(vm, "CanvasGroup")
+    Class<CanvasGroup, Component>(registry, "CanvasGroup")
         .field("alpha", &CanvasGroup::alpha)
         .field("interactable", &CanvasGroup::interactable)
         .field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
         .field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
-    Class<Graphic, Component>(vm, "Graphic")
+    Class<Graphic, Component>(registry, "Graphic")
         .field("color", &Graphic::color)
         .field("raycastTarget", &Graphic::raycastTarget)
         .property("canvas", &Graphic::canvas)
         .property("rectTransform", [](const Graphic& g) { return &g.rectTransform(); });
 
-    enumeration<Image::Type>(vm, "ImageType",
+    enumeration<Image::Type>(registry, "ImageType",
                              {{"Simple", Image::Type::Simple},
                               {"Sliced", Image::Type::Sliced},
                               {"Filled", Image::Type::Filled}});
-    enumeration<Fill::Method>(vm, "FillMethod",
+    enumeration<Fill::Method>(registry, "FillMethod",
                               {{"Horizontal", Fill::Method::Horizontal},
                                {"Vertical", Fill::Method::Vertical},
                                {"Radial90", Fill::Method::Radial90},
                                {"Radial180", Fill::Method::Radial180},
                                {"Radial360", Fill::Method::Radial360}});
-    Class<Image, Graphic>(vm, "Image")
+    Class<Image, Graphic>(registry, "Image")
         .field("type", &Image::type)
         .field("preserveAspect", &Image::preserveAspect)
         .field("fillCenter", &Image::fillCenter)
@@ -101,7 +66,7 @@ void publishWidgets(Vm& vm) {
         .field("fillClockwise", &Image::fillClockwise)
         .field("fillAmount", &Image::fillAmount)
         .method("SetNativeSize", &Image::setNativeSize);
-    Class<Text, Graphic>(vm, "Text")
+    Class<Text, Graphic>(registry, "Text")
         .field("text", &Text::text)
         .field("font", &Text::font)
         .field("fontSize", &Text::fontSize)
@@ -110,27 +75,27 @@ void publishWidgets(Vm& vm) {
         .property("preferredWidth", &Text::preferredWidth)
         .property("preferredHeight", &Text::preferredHeight);
 
-    publishList<>(vm, "CallbackList");
-    publishList<Vector2>(vm, "Vector2CallbackList");
-    publishList<float>(vm, "FloatCallbackList");
-    publishList<std::string>(vm, "StringCallbackList");
+    publishList<>(registry, "CallbackList");
+    publishList<Vector2>(registry, "Vector2CallbackList");
+    publishList<float>(registry, "FloatCallbackList");
+    publishList<std::string>(registry, "StringCallbackList");
 
-    Class<Button, Component>(vm, "Button")
+    Class<Button, Component>(registry, "Button")
         .field("interactable", &Button::interactable)
         .property("onClick", listOf(&Button::onClick))
         .method("IsInteractable", &Button::isInteractable);
-    Class<Scrollbar, Component>(vm, "Scrollbar")
+    Class<Scrollbar, Component>(registry, "Scrollbar")
         .property(
             "value", [](const Scrollbar& s) { return s.value; }, &Scrollbar::setValue)
         .property(
             "size", [](const Scrollbar& s) { return s.size; }, &Scrollbar::setSize)
         .field("handleRect", &Scrollbar::handleRect)
         .property("onValueChanged", listOf(&Scrollbar::onValueChanged));
-    enumeration<ScrollRect::MovementType>(vm, "MovementType",
+    enumeration<ScrollRect::MovementType>(registry, "MovementType",
                                           {{"Unrestricted", ScrollRect::MovementType::Unrestricted},
                                            {"Elastic", ScrollRect::MovementType::Elastic},
                                            {"Clamped", ScrollRect::MovementType::Clamped}});
-    Class<ScrollRect, Component>(vm, "ScrollRect")
+    Class<ScrollRect, Component>(registry, "ScrollRect")
         .field("content", &ScrollRect::content)
         .field("viewport", &ScrollRect::viewport)
         .field("horizontal", &ScrollRect::horizontal)
@@ -151,14 +116,14 @@ void publishWidgets(Vm& vm) {
                   &ScrollRect::setVerticalNormalizedPosition)
         .property("onValueChanged", listOf(&ScrollRect::onValueChanged))
         .method("StopMovement", &ScrollRect::stopMovement);
-    Class<EventSystem, Component>(vm, "EventSystem")
+    Class<EventSystem, Component>(registry, "EventSystem")
         .staticProperty("current", &EventSystem::current)
         .field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
         .method("IsPointerOverGameObject", &EventSystem::isPointerOverGameObject,
                 args("pointerId"));
 }
 
-void publishTweens(Vm& vm) {
+void publishTweens(Registry& registry) {
     std::vector<std::pair<std::string, lua_Integer>> eases;
     const char* names[] = {"Linear",     "InSine",    "OutSine",    "InOutSine",  "InQuad",
                            "OutQuad",    "InOutQuad", "InCubic",    "OutCubic",   "InOutCubic",
@@ -169,12 +134,13 @@ void publishTweens(Vm& vm) {
                            "InOutBounce"};
     for (std::size_t i = 0; i < std::size(names); ++i)
         eases.emplace_back(names[i], static_cast<lua_Integer>(i));
-    vm.registry().addEnum("Ease", detail::typeId<Ease>(), std::move(eases));
+    registry.addEnum("Ease", detail::typeId<Ease>(), std::move(eases));
     enumeration<tween::LoopType>(
-        vm, "LoopType", {{"Restart", tween::LoopType::Restart}, {"Yoyo", tween::LoopType::Yoyo}});
+        registry, "LoopType",
+        {{"Restart", tween::LoopType::Restart}, {"Yoyo", tween::LoopType::Yoyo}});
 
     using tween::Tween;
-    Class<Tween, Object>(vm, "Tween")
+    Class<Tween, Object>(registry, "Tween")
         .method(
             "SetEase", [](Tween& t, Ease e) -> Tween& { return t.setEase(e); }, args("ease"))
         .method(
@@ -241,7 +207,7 @@ void publishTweens(Vm& vm) {
             args("target", "complete"), defaults(false));
 
     using tween::Sequence;
-    Class<Sequence, Tween>(vm, "Sequence")
+    Class<Sequence, Tween>(registry, "Sequence")
         .method("Append", &Sequence::append, args("tween"))
         .method("Join", &Sequence::join, args("tween"))
         .method("Insert", &Sequence::insert, args("at", "tween"))
@@ -253,9 +219,9 @@ void publishTweens(Vm& vm) {
 
 }  // namespace
 
-void publishUiApi(Vm& vm) {
-    publishWidgets(vm);
-    publishTweens(vm);
+void registerUiScriptApi(Registry& registry) {
+    publishWidgets(registry);
+    publishTweens(registry);
 }
 
 }  // namespace tavrin::script

@@ -1,7 +1,5 @@
 #pragma once
 // Keeps pending notifications in memory and logs every request, for tests.
-#include <map>
-#include <optional>
 #include <variant>
 #include <vector>
 
@@ -9,7 +7,7 @@
 
 namespace tavrin::notify {
 
-class RecordingNotifications : public NotificationService {
+class RecordingNotifications : public PendingNotifications {
 public:
     struct Cancel {
         int id;
@@ -21,15 +19,12 @@ public:
     void cancel(int id) override;
 
     const std::vector<Call>& calls() const { return calls_; }
-    const std::map<int, Notification>& pending() const { return pending_; }
-    std::optional<Notification> pending(int id) const;
 
 protected:
     void schedule(Notification notification) override;
 
 private:
     std::vector<Call> calls_;
-    std::map<int, Notification> pending_;
 };
 
 }  // namespace tavrin::notify

@@ -1,4 +1,4 @@
-#include "engine/host/recording/recording_host.h"
+#include "engine/testing/recording_host.h"
 
 namespace tavrin::host {
 

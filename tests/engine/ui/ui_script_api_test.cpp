@@ -1,8 +1,8 @@
-#include "engine/ui/script_api.h"
+#include "engine/ui/ui_script_api.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/script/scene_api.h"
+#include "engine/script/scene_script_api.h"
 #include "engine/script/vm.h"
 #include "tests/engine/ui/ui_fixture.h"
 
@@ -13,8 +13,8 @@ namespace {
 class UiScriptTest : public test::UiTest {
 protected:
     UiScriptTest() {
-        script::publishSceneApi(vm);
-        script::publishUiApi(vm);
+        script::registerSceneScriptApi(vm.registry());
+        script::registerUiScriptApi(vm.registry());
     }
     void run(const std::string& code) {
         try {

@@ -1,0 +1,167 @@
+#include "app/assembly/GameAssembly.h"
+
+#include <memory>
+#include <string>
+
+#include "app/AppManager.h"
+#include "app/AppScriptApi.h"
+#include "app/SingleTon.h"
+#include "app/Subsystems.h"
+#include "app/UmengSdk.h"
+#include "assets/AssetsScriptApi.h"
+#include "assets/LoadScene.h"
+#include "assets/ResourceManager.h"
+#include "assets/TransitionalManager.h"
+#include "assets/UISwitchScene.h"
+#include "assets/UITransitional.h"
+#include "characters/CharactersScriptApi.h"
+#include "characters/CharactersTypes.h"
+#include "core/AudioManager.h"
+#include "core/CoreScriptApi.h"
+#include "core/EventManager.h"
+#include "core/LogManager.h"
+#include "core/Timer.h"
+#include "engine/audio/audio.h"
+#include "engine/nav/nav.h"
+#include "engine/nav/nav_script_api.h"
+#include "engine/physics2d/physics2d.h"
+#include "engine/physics2d/physics2d_script_api.h"
+#include "engine/render/render.h"
+#include "engine/scene/world.h"
+#include "engine/script/scene_script_api.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_script_api.h"
+#include "house/HouseScriptApi.h"
+#include "house/HouseTypes.h"
+#include "lua/LuaManager.h"
+#include "lua/LuaScriptApi.h"
+#include "online/GameManager.h"
+#include "online/MyLocalNotification.h"
+#include "online/OnlineScriptApi.h"
+#include "update/EntryManager.h"
+#include "update/PackUtil.h"
+#include "update/Paths.h"
+#include "update/UpdateScriptApi.h"
+
+namespace {
+
+// What the start-up spine asks of the subsystems built on it.
+class GameSubsystems final : public Subsystems {
+public:
+    void startUpdate(std::function<void()> onComplete,
+                     tavrin::Handle<tavrin::Component> uiUpdateTips) override {
+        SingleTon<EntryManager>::Instance()->Async(std::move(onComplete), std::move(uiUpdateTips));
+    }
+    void initLog(LogLevel level) override { LogManager::Init(level); }
+    void init(Manager manager) override {
+        switch (manager) {
+            case Manager::AudioManager:
+                return SingleTon<AudioManager>::Instance()->Init();
+            case Manager::LuaManager:
+                return SingleTon<LuaManager>::Instance()->Init();
+            case Manager::ResourceManager:
+                return SingleTon<ResourceManager>::Instance()->Init();
+            case Manager::GameManager:
+                return SingleTon<GameManager>::Instance()->Init();
+            case Manager::TransitionalManager:
+                return SingleTon<TransitionalManager>::Instance()->Init();
+        }
+    }
+    void log(const std::string& msg) override { LogManager::Log(msg); }
+    void onException(const std::string& report) override { LogManager::onException(report); }
+    void raisePreludeComplete() override { EventManager::sendEvent(GameEvent::PreludeComplete); }
+    void raiseRewardVideoResult(const std::string& resultStr) override {
+        EventManager::sendEvent(GameEvent::rewardVideoReult, resultStr);
+    }
+};
+
+// The update pipeline's stored pack, as the Lua host's loader reads it.
+class StoredScriptPack final : public ScriptPack {
+public:
+    bool ContainFile(const std::string& entry) const override {
+        return tavrin::PackUtil::ContainFile(entry);
+    }
+    std::string read(const std::string& entry) const override {
+        return tavrin::PackUtil::ReadEntry(UpdatePaths::storedPack(),
+                                           tavrin::PackUtil::GetData(entry));
+    }
+};
+
+template <class T>
+tavrin::Component* singleton() {
+    return SingleTon<T>::Instance();
+}
+
+void connectSubsystems() {
+    Subsystems::install(std::make_unique<GameSubsystems>());
+
+    static const StoredScriptPack storedPack;
+    LuaManager::pack = &storedPack;
+    LuaManager::scriptApi = &registerGameScriptApi;
+    LuaManager::managers = {{"ResourceManager", &singleton<ResourceManager>},
+                            {"LogManager", &singleton<LogManager>},
+                            {"GameManager", &singleton<GameManager>},
+                            {"TransitionalManager", &singleton<TransitionalManager>}};
+
+    EventManager::scripts = []() -> IEvent* { return SingleTon<LuaManager>::Instance(); };
+    AudioManager::clips = []() -> AudioClips* { return SingleTon<ResourceManager>::Instance(); };
+    ResourceManager::collectScriptGarbage = [] {
+        if (auto* lua = tavrin::World::current().findObjectOfType<LuaManager>()) lua->GC();
+    };
+    LogManager::errorReporter = [](const std::string& msg) {
+        if (AppManager* app = AppManager::Instance.get()) app->ErrorReport(msg);
+    };
+}
+
+void registerGameTypes(tavrin::ComponentRegistry& registry) {
+    tavrin::registerRenderTypes(registry);
+    tavrin::registerUiTypes(registry);
+    tavrin::audio::registerAudioTypes(registry);
+    tavrin::physics2d::registerPhysics2DTypes(registry);
+    tavrin::nav::registerNavTypes(registry);
+    registry.add<UmengSdk>("UmengSdk");
+    registry.add<ResourceManager>("ResourceManager");
+    registry.add<TransitionalManager>("TransitionalManager");
+    registry.add<UISwitchScene>("UISwitchScene");
+    registry.add<LoadScene>("LoadScene").field("sceneName", &LoadScene::sceneName);
+    auto transitional = registry.add<UITransitional>("UITransitional");
+    UITransitional::describeFields(transitional);
+    registry.add<AudioManager>("AudioManager");
+    registry.add<Timer>("Timer");
+    registry.add<LogManager>("LogManager");
+    registry.add<LuaManager>("LuaManager");
+    registry.add<MyLocalNotification>("MyLocalNotification");
+    auto app = registry.add<AppManager>("AppManager");
+    AppManager::describeFields(app);
+    app.message("UpdateDownload", &AppManager::UpdateDownload)
+        .message("DownloadFail", &AppManager::DownloadFail)
+        .message("setAccount", &AppManager::setAccount)
+        .message("rewardVideoAdResult", &AppManager::rewardVideoAdResult)
+        .message("AdErrorReport", &AppManager::AdErrorReport);
+    registry.add<GameManager>("GameManager");
+    registry.add<EntryManager>("EntryManager");
+    registerHouseTypes(registry);
+    registerCharactersTypes(registry);
+}
+
+}  // namespace
+
+void assembleGame(tavrin::ComponentRegistry& registry) {
+    registerGameTypes(registry);
+    connectSubsystems();
+}
+
+void registerGameScriptApi(tavrin::script::Registry& registry) {
+    tavrin::script::registerSceneScriptApi(registry);
+    tavrin::script::registerUiScriptApi(registry);
+    tavrin::script::registerPhysics2DScriptApi(registry);
+    tavrin::script::registerNavScriptApi(registry);
+    registerCoreScriptApi(registry);
+    registerLuaScriptApi(registry);
+    registerAppScriptApi(registry);
+    registerOnlineScriptApi(registry);
+    registerAssetsScriptApi(registry);
+    registerUpdateScriptApi(registry);
+    registerHouseScriptApi(registry);
+    registerCharactersScriptApi(registry);
+}
