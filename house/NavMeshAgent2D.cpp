@@ -52,9 +52,11 @@ bool insideUnit(float v) {
     return v >= 0 && v <= 1;
 }
 
-// A ratio that is 0 where the border crossing has no direction to go.
+// The share of the way to the border: 0 where there is no way to go (0 / 0), the whole way
+// where the border cannot be reached along the segment (as the clamp would make of x / 0).
 float ratio(float numerator, float denominator) {
-    return denominator == 0 ? 0 : numerator / denominator;
+    if (denominator == 0) return numerator == 0 ? 0 : 1;
+    return numerator / denominator;
 }
 
 }  // namespace

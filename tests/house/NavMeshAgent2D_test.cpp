@@ -73,7 +73,7 @@ TEST_F(NavMeshAgent2DTest, CreatesAHiddenAgentBelowTheCharacterAndNamesItAfterAS
 
     h.step(59, kFrame);
     EXPECT_EQ(body.name(), "Cylinder");
-    h.step(2, kFrame);
+    h.step(1, kFrame);  // one second after it was made
     EXPECT_EQ(body.name(), "Guest-agent");
 
     // Destroyed with its character; a naming still to come ends with the component.
@@ -342,7 +342,7 @@ TEST_F(NavMeshAgent2DTest, ViewTestsUseTheMainCameraInclusively) {
 }
 
 TEST_F(NavMeshAgent2DTest, SampleScreenFindsWhereAPathComesIntoView) {
-    camera({0, 0});
+    Camera& view = camera({0, 0});
     const float halfWidth = 5.0f * 1080 / 2340;
     NavMeshAgent2D& a = walker("Guest", {-6, 0});
     // Corners are mesh points: (x, 0, y).
@@ -378,6 +378,16 @@ TEST_F(NavMeshAgent2DTest, SampleScreenFindsWhereAPathComesIntoView) {
             EXPECT_EQ(a.tempVec2, entry);
         }
     }
+
+    // Nothing in view and the origin straight above the start, both left of the view: the
+    // left border is never reached, and the whole way (to the origin) is taken.
+    view.transform().setPosition({10, 0, -10});
+    a.transform().setPosition({0, 20, 0});
+    int index = -1;
+    const Vector2 entry = a.SampleScreen({{0, 0, 30}}, index);
+    EXPECT_EQ(index, 1);
+    EXPECT_NEAR(entry.x, 0, 1e-4f);
+    EXPECT_NEAR(entry.y, 0, 1e-4f);
 }
 
 TEST_F(NavMeshAgent2DTest, SampleScreenPositionWalksTheCachedPath) {
