@@ -68,12 +68,13 @@ TEST(Player, EarlyEndsExitAtOnceWithTheReason) {
         std::string arguments;
         std::string reason;
     };
+    const clitest::RefusingPort noServer;
     const Case cases[] = {
         {"host refuses", {}, {}, "--host-refuses", "the host refused entry"},
         {"no content server",
          {},
          {},
-         "--content http://127.0.0.1:" + std::to_string(freePort()),
+         "--content http://127.0.0.1:" + std::to_string(noServer.port()),
          "script sync failed"},
         {"newer version",
          {},
