@@ -27,17 +27,23 @@
 #include "engine/physics2d/physics2d.h"
 #include "engine/physics2d/physics2d_script_api.h"
 #include "engine/render/render.h"
+#include "engine/render/render_script_api.h"
 #include "engine/scene/world.h"
 #include "engine/script/scene_script_api.h"
+#include "engine/skeletal/content_reader.h"
+#include "engine/skeletal/renderers.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_script_api.h"
 #include "house/HouseScriptApi.h"
 #include "house/HouseTypes.h"
+#include "lua/Extension.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaScriptApi.h"
 #include "online/GameManager.h"
 #include "online/MyLocalNotification.h"
 #include "online/OnlineScriptApi.h"
+#include "ui/UiKitTypes.h"
+#include "ui/UiKitScriptApi.h"
 #include "update/EntryManager.h"
 #include "update/PackUtil.h"
 #include "update/Paths.h"
@@ -94,6 +100,7 @@ tavrin::Component* singleton() {
 
 void connectSubsystems() {
     Subsystems::install(std::make_unique<GameSubsystems>());
+    tavrin::skeletal::installContentReader();
 
     static const StoredScriptPack storedPack;
     LuaManager::pack = &storedPack;
@@ -111,11 +118,17 @@ void connectSubsystems() {
     LogManager::errorReporter = [](const std::string& msg) {
         if (AppManager* app = AppManager::Instance.get()) app->ErrorReport(msg);
     };
+    Extension::loadSprite = [](const std::string& atlas, const std::string& sprite,
+                               Extension::SpriteDelivery deliver) {
+        SingleTon<ResourceManager>::Instance()->LoadAtlas(atlas, sprite, std::move(deliver));
+    };
 }
 
 void registerGameTypes(tavrin::ComponentRegistry& registry) {
     tavrin::registerRenderTypes(registry);
     tavrin::registerUiTypes(registry);
+    tavrin::skeletal::registerSkeletalTypes(registry);
+    registerUiKitTypes(registry);
     tavrin::audio::registerAudioTypes(registry);
     tavrin::physics2d::registerPhysics2DTypes(registry);
     tavrin::nav::registerNavTypes(registry);
@@ -138,7 +151,8 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
         .message("setAccount", &AppManager::setAccount)
         .message("rewardVideoAdResult", &AppManager::rewardVideoAdResult)
         .message("AdErrorReport", &AppManager::AdErrorReport);
-    registry.add<GameManager>("GameManager");
+    auto gameManager = registry.add<GameManager>("GameManager");
+    GameManager::describeFields(gameManager);
     registry.add<EntryManager>("EntryManager");
     registerHouseTypes(registry);
     registerCharactersTypes(registry);
@@ -153,8 +167,9 @@ void assembleGame(tavrin::ComponentRegistry& registry) {
 
 void registerGameScriptApi(tavrin::script::Registry& registry) {
     tavrin::script::registerSceneScriptApi(registry);
-    tavrin::script::registerUiScriptApi(registry);
+    tavrin::script::registerRenderScriptApi(registry);
     tavrin::script::registerPhysics2DScriptApi(registry);
+    tavrin::script::registerUiScriptApi(registry);
     tavrin::script::registerNavScriptApi(registry);
     registerCoreScriptApi(registry);
     registerLuaScriptApi(registry);
@@ -164,4 +179,5 @@ void registerGameScriptApi(tavrin::script::Registry& registry) {
     registerUpdateScriptApi(registry);
     registerHouseScriptApi(registry);
     registerCharactersScriptApi(registry);
+    registerUiKitScriptApi(registry);
 }

@@ -8,6 +8,10 @@ namespace tavrin::script {
 using namespace physics2d;
 
 void registerPhysics2DScriptApi(Registry& registry) {
+    Class<QueryFilter>(registry, "QueryFilter2D")
+        .doc("Which colliders an overlap query looks at")
+        .field("layerMask", &QueryFilter::layerMask)
+        .field("includeTriggers", &QueryFilter::includeTriggers);
     Class<Bounds>(registry, "Bounds")
         .doc("An axis-aligned box by its centre and half-size")
         .field("center", &Bounds::center)
@@ -27,7 +31,7 @@ void registerPhysics2DScriptApi(Registry& registry) {
         .field("bodyType", &Rigidbody2D::bodyType)
         .field("mass", &Rigidbody2D::mass)
         .field("gravityScale", &Rigidbody2D::gravityScale)
-        .field("drag", &Rigidbody2D::linearDrag)
+        .field("linearDrag", &Rigidbody2D::linearDrag)
         .field("angularDrag", &Rigidbody2D::angularDrag)
         .field("freezeRotation", &Rigidbody2D::freezeRotation)
         .property("isKinematic", &Rigidbody2D::isKinematic)

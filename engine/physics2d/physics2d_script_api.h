@@ -1,6 +1,7 @@
 #pragma once
-// Publishes the 2D bodies and colliders to scripts: tavrin.Rigidbody2D, tavrin.BoxCollider2D,
-// tavrin.BodyType, ...
+// Publishes the 2D bodies, colliders and the query filter to scripts (after the scene types of
+// engine/script/scene_script_api.h): tavrin.Rigidbody2D, tavrin.BoxCollider2D,
+// tavrin.QueryFilter2D, tavrin.BodyType, ...
 #include "engine/script/registry.h"
 
 namespace tavrin::script {

@@ -116,6 +116,18 @@ void publishWidgets(Registry& registry) {
                   &ScrollRect::setVerticalNormalizedPosition)
         .property("onValueChanged", listOf(&ScrollRect::onValueChanged))
         .method("StopMovement", &ScrollRect::stopMovement);
+    Class<PointerEventData>(registry, "PointerEventData")
+        .field("pointerId", &PointerEventData::pointerId)
+        .field("position", &PointerEventData::position)
+        .field("delta", &PointerEventData::delta)
+        .field("pressPosition", &PointerEventData::pressPosition)
+        .field("scrollDelta", &PointerEventData::scrollDelta)
+        .field("pointerEnter", &PointerEventData::pointerEnter)
+        .field("pointerPress", &PointerEventData::pointerPress)
+        .field("pointerDrag", &PointerEventData::pointerDrag)
+        .field("dragging", &PointerEventData::dragging)
+        .field("clickCount", &PointerEventData::clickCount)
+        .field("used", &PointerEventData::used);
     Class<EventSystem, Component>(registry, "EventSystem")
         .staticProperty("current", &EventSystem::current)
         .field("pixelDragThreshold", &EventSystem::pixelDragThreshold)

@@ -1,16 +1,18 @@
 #pragma once
 // Publishes the UI widgets, their callback lists and the tweens to scripts (after the scene
 // types of engine/script/scene_script_api.h): tavrin.Button, tavrin.ScrollRect, tavrin.Tween.Move,
-// tavrin.Ease, ... Other modules publish their components' callback lists with `listOf`.
+// tavrin.Ease, ...
 #include <functional>
 #include <stdexcept>
 
-#include "engine/scene/object.h"
+#include "engine/scene/component.h"
 #include "engine/script/ref.h"
 #include "engine/script/registry.h"
 #include "engine/ui/callback_list.h"
 
 namespace tavrin::script {
+
+void registerUiScriptApi(Registry& registry);
 
 // A component's callback list as scripts hold it: it checks that its component still lives,
 // so a script that keeps `button.onClick` after the button is gone gets an error instead of
@@ -41,12 +43,12 @@ struct ListenerList {
     int count() const { return static_cast<int>(get().listenerCount()); }
 };
 
-// The property getter of a component's callback list, for Class::property.
+// A component's callback list member as a script property: `.property("onClick",
+// listOf(&Button::onClick))`. Lists of no argument, a Vector2, a float or a string are
+// published here.
 template <class C, class... Args>
 auto listOf(CallbackList<Args...> C::*member) {
     return [member](C& c) { return ListenerList<Args...>{&c, &(c.*member)}; };
 }
-
-void registerUiScriptApi(Registry& registry);
 
 }  // namespace tavrin::script

@@ -24,6 +24,7 @@
 #include "core/Timer.h"
 #include "engine/content/content.h"
 #include "engine/host/desktop/desktop_host.h"
+#include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/loop/loop.h"
 #include "engine/nav/nav.h"
@@ -210,6 +211,7 @@ public:
     Session(const RunOptions& options, const std::string& contentUrl, const fs::path& app)
         : world_(&registry_),
           loop_(world_),
+          input_(loop_),
           physics_(loop_),
           navigation_(loop_),
           http_(Deployment::current().httpOptions()),
@@ -237,6 +239,7 @@ public:
     World& world() { return world_; }
     const World& world() const { return world_; }
     Loop& loop() { return loop_; }
+    input::Input& input() { return input_; }
     const net::HttpClient& http() const { return http_; }
 
     // Whether anything under way could still move start-up on: a request in flight, a timer
@@ -251,6 +254,7 @@ private:
     ComponentRegistry registry_;
     World world_;
     Loop loop_;
+    input::Input input_;  // touches for the game and the UI event system
     physics2d::Physics2D physics_;
     nav::NavMesh navigation_;
     net::HttpClient http_;
@@ -289,6 +293,21 @@ public:
     int uncaughtErrors() const { return errors_; }
     const std::string& firstError() const { return firstError_; }
     const std::string& lastError() const { return lastError_; }
+    int stageClicks() const { return stageClicks_; }
+    const std::optional<Vector2>& firstClick() const { return firstClick_; }
+
+    // The first line the log file gained after the first stage click: the scripts hear an
+    // event right after its native listeners, so what they log in answer comes first.
+    std::optional<std::string> answerToFirstClick() const {
+        const std::string path = LogManager::logPath();
+        if (!firstClickLogSize_ || !storage::exists(path)) return std::nullopt;
+        const std::string text = storage::readAll(path);
+        if (*firstClickLogSize_ >= text.size()) return std::nullopt;
+        const std::size_t end = std::min(text.find('\n', *firstClickLogSize_), text.size());
+        std::string line = text.substr(*firstClickLogSize_, end - *firstClickLogSize_);
+        if (const auto mark = line.find(" : "); mark != std::string::npos) line.erase(0, mark + 3);
+        return line;
+    }
 
     // The messages of the error lines the log file gained during the run.
     std::vector<std::string> errorLines() const {
@@ -317,6 +336,9 @@ private:
     bool gameInit_ = false, sceneActive_ = false, loadComplete_ = false;
     int errors_ = 0;
     std::string firstError_, lastError_;
+    int stageClicks_ = 0;
+    std::optional<Vector2> firstClick_;
+    std::optional<std::size_t> firstClickLogSize_;
     log::Subscription subscription_ = 0;
     const std::vector<std::pair<GameEvent, Listener>> listeners_{
         {GameEvent::Loading, Listener(Listener::Function([this](const EventPayload& p) {
@@ -326,6 +348,12 @@ private:
         {GameEvent::GameInit, on(gameInit_)},
         {GameEvent::ActiveScene, on(sceneActive_)},
         {GameEvent::LoadComplete, on(loadComplete_)},
+        {GameEvent::ClickStage, Listener(Listener::Function([this](const EventPayload& p) {
+             if (stageClicks_++ > 0) return;
+             if (const Vector2* at = p.vector2()) firstClick_ = *at;
+             const std::string path = LogManager::logPath();
+             firstClickLogSize_ = storage::exists(path) ? fs::file_size(path) : 0;
+         }))},
     };
 };
 
@@ -454,7 +482,7 @@ std::string walkersLine(const World& world) {
 
 // Prints what happened, the verdict last; returns the exit code.
 int report(Session& session, const Watch& watch, const ContentSource& content,
-           const StartUp& startUp) {
+           const StartUp& startUp, std::size_t scriptedTouches) {
     World& world = session.world();
     const std::vector<std::string> errorLines = watch.errorLines();
     std::printf(
@@ -474,6 +502,15 @@ int report(Session& session, const Watch& watch, const ContentSource& content,
         std::printf("first uncaught error: %s\n", oneLine(watch.firstError()).c_str());
     if (!errorLines.empty())
         std::printf("first error line: %s\n", oneLine(errorLines.front()).c_str());
+    if (scriptedTouches > 0) {
+        std::string clicks = fmt::format("tavrin run: {} scripted touches, {} stage clicks",
+                                         scriptedTouches, watch.stageClicks());
+        if (const auto& at = watch.firstClick())
+            clicks += fmt::format(" (the first at {},{})", at->x, at->y);
+        if (const auto answer = watch.answerToFirstClick())
+            clicks += "; the scripts answered: " + oneLine(*answer);
+        std::printf("%s\n", clicks.c_str());
+    }
     const bool ok = startUp.reached && watch.sceneActive() && watch.uncaughtErrors() == 0;
     std::string verdict = "reached the first playable frame";
     if (!startUp.reached)
@@ -488,6 +525,9 @@ int report(Session& session, const Watch& watch, const ContentSource& content,
 }  // namespace
 
 int runPlayer(const RunOptions& options) {
+    // A malformed line is refused before anything starts.
+    std::vector<input::Gesture> touches = input::parseTouchScript(options.taps);
+    const std::size_t scriptedTouches = touches.size();
     std::optional<log::ConsoleSink> previousSink;
     if (options.quiet) previousSink = log::setConsoleSink([](std::string_view) {});
     Deployment::load();
@@ -497,12 +537,13 @@ int runPlayer(const RunOptions& options) {
     int exitCode = 1;
     {
         Session session(options, content.url(), app);
+        session.input().play(std::move(touches));
         Watch watch(options.quiet);
         const StartUp result = startUp(session, watch, options, app);
         if (result.reached) play(session, options);
         watch.endProgress();
         if (previousSink) log::setConsoleSink(*previousSink);
-        exitCode = report(session, watch, content, result);
+        exitCode = report(session, watch, content, result, scriptedTouches);
     }
     return exitCode;
 }

@@ -1,9 +1,13 @@
--- The main scene: the front desk and two guests from templates, a clock and the music. The
--- guests come in at the door and walk round the sofa to the front desk's queue.
+-- The main scene: the front desk and two guests from templates, the shop screen, a clock and
+-- the music. The guests come in at the door and walk round the sofa to the front desk's
+-- queue; a tap on the stage makes the first guest hop.
 local ResourceManager = require("ResourceManager")
+local Events = require("events")
+local ShopScreen = require("ui.ShopScreen")
 local GameEvent = tavrin.GameEvent
-local LogManager = tavrin.LogManager
 local Timer = tavrin.Timer
+local Extension = tavrin.Extension
+local LogManager = tavrin.LogManager
 
 local Door = { x = -5.2, y = -4.2 }
 local Queue = { { x = -0.6, y = -2.7 }, { x = 0.6, y = -2.7 } }
@@ -61,11 +65,23 @@ function Main.start()
             end
         end)
     end
+    ResourceManager:LoadGameObject("Templates/ShopScreen", function(screen)
+        ShopScreen.open(screen)
+    end)
     Main.clock = Timer.SetInterval(1, function()
         Main.minutes = Main.minutes + 1
         tavrin.EventManager.luaEvent(GameEvent.MinuteChange, Main.minutes)
     end, -1)
     tavrin.AudioManager.Instance:playMusic("Audio/Theme", 0.6)
+    Events:on(GameEvent.ClickStage, Main.onStageClick)
+end
+
+-- `pos` is the tap's screen position in pixels.
+function Main.onStageClick(pos)
+    local guest = Main.guests[1]
+    LogManager.LuaLog(string.format("stage click at %g,%g: %s", pos.x, pos.y,
+        guest and "the first guest hops" or "nobody is there yet"))
+    if guest then Extension.SpringbackEffect(guest) end
 end
 
 function Main.tick(dt)
