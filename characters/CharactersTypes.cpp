@@ -4,6 +4,8 @@
 #include "characters/CheckRoleCollider.h"
 #include "characters/Move.h"
 #include "characters/MoveUpDown.h"
+#include "characters/MySpineControllerThing.h"
+#include "characters/SpineAniCon.h"
 
 void registerCharactersTypes(tavrin::ComponentRegistry& registry) {
     registry.add<CheckRoleCollider>("CheckRoleCollider")
@@ -17,4 +19,13 @@ void registerCharactersTypes(tavrin::ComponentRegistry& registry) {
         .field("velocity", &MoveUpDown::velocity)
         .field("interval", &MoveUpDown::interval);
     registry.add<Arrow>("Arrow");
+    registry.add<MySpineControllerThing>("MySpineControllerThing")
+        .field("footstepEventName", &MySpineControllerThing::footstepEventName);
+    registry.add<SpineAniCon>("SpineAniCon")
+        .field("SpineAni", &SpineAniCon::SpineAni)
+        .field("IsLoop", &SpineAniCon::IsLoop)
+        .field("StartState", &SpineAniCon::StartState)
+        .field("InState", &SpineAniCon::InState)
+        .field("isSwitchEnd", &SpineAniCon::isSwitchEnd)
+        .field("SwitchTime", &SpineAniCon::SwitchTime);
 }
