@@ -39,6 +39,9 @@
 #include "lua/Extension.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaScriptApi.h"
+#include "minigames/MinigamesScriptApi.h"
+#include "minigames/ShootGame.h"
+#include "minigames/StickHeroView.h"
 #include "online/GameManager.h"
 #include "online/MyLocalNotification.h"
 #include "online/OnlineScriptApi.h"
@@ -154,6 +157,17 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
     auto gameManager = registry.add<GameManager>("GameManager");
     GameManager::describeFields(gameManager);
     registry.add<EntryManager>("EntryManager");
+    registry.add<Enemy>("Enemy").field("id", &Enemy::id).field("moveDir", &Enemy::moveDir);
+    registry.add<ShootGame>("ShootGame").field("cross", &ShootGame::cross);
+    registry.add<StickHeroView>("StickHeroView")
+        .field("mainCam", &StickHeroView::mainCam)
+        .field("moveCam", &StickHeroView::moveCam)
+        .field("moveCanvas", &StickHeroView::moveCanvas)
+        .field("boxPlatform", &StickHeroView::boxPlatform)
+        .field("hero", &StickHeroView::hero)
+        .field("skHero", &StickHeroView::skHero)
+        .field("redColor", &StickHeroView::redColor)
+        .field("commonColor", &StickHeroView::commonColor);
     registerHouseTypes(registry);
     registerCharactersTypes(registry);
 }
@@ -180,4 +194,5 @@ void registerGameScriptApi(tavrin::script::Registry& registry) {
     registerHouseScriptApi(registry);
     registerCharactersScriptApi(registry);
     registerUiKitScriptApi(registry);
+    registerMinigamesScriptApi(registry);
 }

@@ -17,6 +17,7 @@ struct RunOptions {
     bool hostRefuses = false;
     bool quiet = false;
     std::string taps;  // scripted touches at game times, "t:x,y ..." (engine/input's form)
+    bool watch = false;  // reload changed Lua modules while the game runs (development)
 };
 int runPlayer(const RunOptions& options);
 

@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
     run->add_option("--taps", runOptions.taps,
                     "Scripted touches at game times: \"t:x,y\" taps, \"t:x,y>x2,y2[@s]\" drags, "
                     "\"t:x,y+x,y>x2,y2+x2,y2[@s]\" pinches, separated by spaces");
+    run->add_flag("--watch", runOptions.watch,
+                  "Republish and reload changed Lua modules while the game runs (development)");
 
     std::string publishProject, publishOutput, publishKey;
     std::optional<std::uint64_t> publishSeed;

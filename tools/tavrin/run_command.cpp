@@ -35,9 +35,13 @@
 #include "engine/services/services.h"
 #include "engine/storage/storage.h"
 #include "house/NavMeshAgent2D.h"
+#include "lua/LuaManager.h"
 #include "tools/tavrin/commands.h"
 #include "tools/tavrin/content_server.h"
+#include "tools/tavrin/script_watcher.h"
 #include "update/EntryManager.h"
+#include "update/PackUtil.h"
+#include "update/Paths.h"
 #include "update/Publisher.h"
 
 namespace fs = std::filesystem;
@@ -143,14 +147,11 @@ private:
 // published folder served as it is, or a URL.
 class ContentSource {
 public:
-    ContentSource(const std::string& content, const fs::path& project) : url_(content) {
-        // A fixed seed publishes the same pack every run, so a kept data folder stays current.
-        constexpr std::uint64_t kExampleSeed = 1;
+    ContentSource(const std::string& content, const fs::path& project)
+        : url_(content), project_(project) {
         if (content.empty()) {
             published_.emplace("tavrin-content");
-            ComponentRegistry components;
-            assembleGame(components);
-            publishProject({project, published_->path(), kExampleSeed}, components);
+            publish();
             server_ = std::make_unique<ContentServer>(published_->path());
         } else if (!content.starts_with("http://") && !content.starts_with("https://")) {
             server_ = std::make_unique<ContentServer>(content);
@@ -161,6 +162,16 @@ public:
 
     // The content server's root, without a trailing slash.
     const std::string& url() const { return url_; }
+    // Whether the content is the project published here (and can be published again).
+    bool publishedHere() const { return published_.has_value(); }
+    // Publishes the project again, into the folder the server serves.
+    PublishResult publish() const {
+        // A fixed seed publishes the same pack every run, so a kept data folder stays current.
+        constexpr std::uint64_t kExampleSeed = 1;
+        ComponentRegistry components;
+        assembleGame(components);
+        return publishProject({project_, published_->path(), kExampleSeed}, components);
+    }
     // Requests the loopback server answered whose path ends with `suffix`.
     std::size_t requests(std::string_view suffix = {}) const {
         std::size_t n = 0;
@@ -170,9 +181,10 @@ public:
     }
 
 private:
+    std::string url_;
+    fs::path project_;
     std::optional<storage::TempFolder> published_;
     std::unique_ptr<ContentServer> server_;
-    std::string url_;
 };
 
 // ---- wiring ----
@@ -458,11 +470,37 @@ StartUp startUp(Session& session, Watch& watch, const RunOptions& options, const
     return {true, {}, secondsSince(started)};
 }
 
-// The example scripts for `options.seconds` of game time.
-void play(Session& session, const RunOptions& options) {
-    if (options.realtime) return session.loop().runRealtime(options.fps, options.seconds);
-    const int frames = static_cast<int>(options.seconds * options.fps);
-    session.loop().run(frames, 1.0f / static_cast<float>(std::max(1, options.fps)));
+// A watcher over the project's script folders that republishes the pack and puts it where
+// the running host reads it, as a script sync would.
+ScriptWatcher scriptWatcher(const ContentSource& content, const fs::path& project) {
+    const auto settings =
+        nlohmann::json::parse(storage::readAll((project / "project.json").string()));
+    const fs::path root = project / settings.value("scriptRoot", ".");
+    return ScriptWatcher(root, settings.value("scriptFolders", std::vector<std::string>{}),
+                         [&content] {
+                             const PublishResult published = content.publish();
+                             fs::copy_file(published.pack, UpdatePaths::storedPack(),
+                                           fs::copy_options::overwrite_existing);
+                             PackUtil::prepare(UpdatePaths::storedPack());
+                         });
+}
+
+// The example scripts for `options.seconds` of game time; with a watcher, changed scripts
+// are reloaded as the game runs.
+void play(Session& session, const RunOptions& options, ScriptWatcher* watcher) {
+    if (!watcher) {
+        if (options.realtime) return session.loop().runRealtime(options.fps, options.seconds);
+        const int frames = static_cast<int>(options.seconds * options.fps);
+        return session.loop().run(frames, 1.0f / static_cast<float>(std::max(1, options.fps)));
+    }
+    FramePacer pacer(options);
+    const double end = session.world().time().exactTime + options.seconds;
+    while (session.world().time().exactTime < end && !session.loop().quitRequested()) {
+        pacer.step(session.loop());
+        if (auto* host = session.world().findObjectOfType<LuaManager>())
+            for (const std::string& module : watcher->frame(*host))
+                std::printf("tavrin run: reloaded %s\n", module.c_str());
+    }
 }
 
 // ---- the report ----
@@ -533,14 +571,21 @@ int runPlayer(const RunOptions& options) {
     Deployment::load();
     const fs::path project = exampleProject();
     const fs::path app = project / "app";
+    if (options.watch && !options.content.empty()) {
+        std::fprintf(stderr,
+                     "tavrin run: --watch republishes the project; it takes no --content\n");
+        return 2;
+    }
     const ContentSource content(options.content, project);
     int exitCode = 1;
     {
         Session session(options, content.url(), app);
         session.input().play(std::move(touches));
         Watch watch(options.quiet);
+        std::optional<ScriptWatcher> watcher;
+        if (options.watch) watcher.emplace(scriptWatcher(content, project));
         const StartUp result = startUp(session, watch, options, app);
-        if (result.reached) play(session, options);
+        if (result.reached) play(session, options, watcher ? &*watcher : nullptr);
         watch.endProgress();
         if (previousSink) log::setConsoleSink(*previousSink);
         exitCode = report(session, watch, content, result, scriptedTouches);
