@@ -14,12 +14,16 @@
 #include "assets/TransitionalManager.h"
 #include "assets/UISwitchScene.h"
 #include "assets/UITransitional.h"
+#include "characters/CharactersScriptApi.h"
+#include "characters/CharactersTypes.h"
 #include "core/AudioManager.h"
 #include "core/CoreScriptApi.h"
 #include "core/EventManager.h"
 #include "core/LogManager.h"
 #include "core/Timer.h"
 #include "engine/audio/audio.h"
+#include "engine/nav/nav.h"
+#include "engine/nav/nav_script_api.h"
 #include "engine/physics2d/physics2d.h"
 #include "engine/physics2d/physics2d_script_api.h"
 #include "engine/render/render.h"
@@ -30,6 +34,8 @@
 #include "engine/skeletal/renderers.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_script_api.h"
+#include "house/HouseScriptApi.h"
+#include "house/HouseTypes.h"
 #include "lua/Extension.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaScriptApi.h"
@@ -128,6 +134,7 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
     registerUiKitTypes(registry);
     tavrin::audio::registerAudioTypes(registry);
     tavrin::physics2d::registerPhysics2DTypes(registry);
+    tavrin::nav::registerNavTypes(registry);
     registry.add<UmengSdk>("UmengSdk");
     registry.add<ResourceManager>("ResourceManager");
     registry.add<TransitionalManager>("TransitionalManager");
@@ -161,6 +168,8 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
         .field("skHero", &StickHeroView::skHero)
         .field("redColor", &StickHeroView::redColor)
         .field("commonColor", &StickHeroView::commonColor);
+    registerHouseTypes(registry);
+    registerCharactersTypes(registry);
 }
 
 }  // namespace
@@ -175,12 +184,15 @@ void registerGameScriptApi(tavrin::script::Registry& registry) {
     tavrin::script::registerRenderScriptApi(registry);
     tavrin::script::registerPhysics2DScriptApi(registry);
     tavrin::script::registerUiScriptApi(registry);
+    tavrin::script::registerNavScriptApi(registry);
     registerCoreScriptApi(registry);
     registerLuaScriptApi(registry);
     registerAppScriptApi(registry);
     registerOnlineScriptApi(registry);
     registerAssetsScriptApi(registry);
     registerUpdateScriptApi(registry);
+    registerHouseScriptApi(registry);
+    registerCharactersScriptApi(registry);
     registerUiKitScriptApi(registry);
     registerMinigamesScriptApi(registry);
 }

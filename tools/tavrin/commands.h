@@ -41,6 +41,15 @@ int printMd5(const std::string& file);
 int publish(const std::string& project, const std::string& output,
             std::optional<std::uint64_t> seed, const std::string& signingKey = {});
 
+// The route and layout data of an authoring scene, written under `root`.
+struct LayoutOptions {
+    std::string scene;
+    std::string root = ".";
+    bool lines = false;  // print the route previews
+    bool reset = false;  // reset the room tools and node markers, and save the scene
+};
+int layoutScene(const LayoutOptions& options);
+
 // Writes the Lua annotations of the script API to `output` (standard output when empty).
 int writeLuaApi(const std::string& output);
 

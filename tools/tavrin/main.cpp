@@ -69,6 +69,17 @@ int main(int argc, char** argv) {
     serve->add_option("--port", servePort, "Port (0 picks a free one)")
         ->check(CLI::Range(0, 65535));
 
+    tavrin::cli::LayoutOptions layoutOptions;
+    auto* layout = app.add_subcommand("layout", "Write the route and layout data of a scene");
+    layout->add_option("scene", layoutOptions.scene, "Authoring scene (JSON)")
+        ->required()
+        ->check(CLI::ExistingFile);
+    layout->add_option("--root", layoutOptions.root, "Project root the layout folders are under")
+        ->check(CLI::ExistingDirectory);
+    layout->add_flag("--lines", layoutOptions.lines, "Print the route previews");
+    layout->add_flag("--reset", layoutOptions.reset,
+                     "Reset the room draw order and node markers, and save the scene");
+
     std::string apiOutput;
     bool apiLua = false;
     auto* api = app.add_subcommand("api", "Describe the script API for editors");
@@ -94,6 +105,7 @@ int main(int argc, char** argv) {
         if (app.got_subcommand(publish))
             return tavrin::cli::publish(publishProject, publishOutput, publishSeed, publishKey);
         if (app.got_subcommand(api)) return tavrin::cli::writeLuaApi(apiOutput);
+        if (app.got_subcommand(layout)) return tavrin::cli::layoutScene(layoutOptions);
         if (app.got_subcommand(serve)) return tavrin::cli::serveContent(serveFolder, servePort);
         if (app.got_subcommand(skeleton))
             return tavrin::cli::inspectSkeleton(skeletonFile, skeletonAtlas);

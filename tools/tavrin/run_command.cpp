@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
 #include "app/Deployment.h"
@@ -26,11 +27,14 @@
 #include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/loop/loop.h"
+#include "engine/nav/nav.h"
 #include "engine/net/net.h"
 #include "engine/notify/desktop/desktop_notifications.h"
+#include "engine/physics2d/physics2d.h"
 #include "engine/scene/registry.h"
 #include "engine/services/services.h"
 #include "engine/storage/storage.h"
+#include "house/NavMeshAgent2D.h"
 #include "lua/LuaManager.h"
 #include "tools/tavrin/commands.h"
 #include "tools/tavrin/content_server.h"
@@ -192,7 +196,7 @@ host::DesktopHostOptions hostOptions(const RunOptions& options) {
     return hostOptions;
 }
 
-content::Settings contentSettings(const fs::path& app) {
+content::Settings contentSettings(const fs::path& app, nav::NavMesh& navigation) {
     content::Settings settings;
     settings.appFolder = app / "content";
     settings.catalogIds = {"main"};
@@ -200,21 +204,31 @@ content::Settings contentSettings(const fs::path& app) {
         return GameConst::RemoteAddress +
                contentFolderOf(GameConst::Channel, GameConst::CatalogPath);
     };
+    // Each scene brings its own walkable ground; one without any leaves none.
+    settings.loadNavMesh = [&navigation](std::optional<std::string_view> baked) {
+        if (baked)
+            navigation.load(*baked);
+        else
+            navigation.clear();
+    };
     return settings;
 }
 
 // The engine and the platform services of one run, set up as the app's process has them:
-// deployment and build settings, a data folder, the game's component types, the HTTP
-// client, the desktop host and the content system. The services are put back at the end.
+// deployment and build settings, a data folder, the game's component types, 2D physics and
+// navigation, the HTTP client, the desktop host and the content system. The services are put back
+// at the end.
 class Session {
 public:
     Session(const RunOptions& options, const std::string& contentUrl, const fs::path& app)
         : world_(&registry_),
           loop_(world_),
           input_(loop_),
+          physics_(loop_),
+          navigation_(loop_),
           http_(Deployment::current().httpOptions()),
           host_(hostOptions(options)),
-          content_(contentSettings(app), http_) {
+          content_(contentSettings(app, navigation_), http_) {
         Deployment deployment = Deployment::current();
         deployment.contentServer = contentUrl;
         Deployment::set(deployment);
@@ -253,6 +267,8 @@ private:
     World world_;
     Loop loop_;
     input::Input input_;  // touches for the game and the UI event system
+    physics2d::Physics2D physics_;
+    nav::NavMesh navigation_;
     net::HttpClient http_;
     host::DesktopHost host_;
     notify::DesktopNotifications notifications_;
@@ -489,6 +505,19 @@ void play(Session& session, const RunOptions& options, ScriptWatcher* watcher) {
 
 // ---- the report ----
 
+// Where each character walking the navigation mesh stands; empty when there is none.
+std::string walkersLine(const World& world) {
+    std::vector<std::string> walkers;
+    for (const Scene* scene : world.loadedScenes())
+        for (const GameObject* root : scene->rootObjects())
+            for (const auto* walker : root->getComponentsInChildren<NavMeshAgent2D>()) {
+                const Vector3 at = walker->transform().position();
+                walkers.push_back(
+                    fmt::format("{} ({:.2f}, {:.2f})", walker->gameObject().name(), at.x, at.y));
+            }
+    return walkers.empty() ? "" : fmt::format("walkers ended at {}", fmt::join(walkers, ", "));
+}
+
 // Prints what happened, the verdict last; returns the exit code.
 int report(Session& session, const Watch& watch, const ContentSource& content,
            const StartUp& startUp, std::size_t scriptedTouches) {
@@ -505,6 +534,8 @@ int report(Session& session, const Watch& watch, const ContentSource& content,
             startUp.seconds ? fmt::format(", LoadComplete after {:.3f} s", *startUp.seconds) : "",
             watch.uncaughtErrors(), errorLines.size())
             .c_str());
+    if (const std::string walkers = walkersLine(world); !walkers.empty())
+        std::printf("%s\n", walkers.c_str());
     if (watch.uncaughtErrors() > 0)
         std::printf("first uncaught error: %s\n", oneLine(watch.firstError()).c_str());
     if (!errorLines.empty())

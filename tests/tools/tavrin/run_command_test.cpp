@@ -49,6 +49,10 @@ TEST(Player, StartsTheExampleAndKeepsItsPackOnTheNextStart) {
     // The example's scripts run clean: no uncaught error and no error line in the log.
     EXPECT_NE(first.output.find("; 0 uncaught errors, 0 error lines in the log"), std::string::npos)
         << first.output;
+    // The guests came in at the door and walked the lobby's navigation mesh to the front desk.
+    EXPECT_NE(first.output.find("walkers ended at Guest1 (-0.60, -2.70), Guest2 (0.60, -2.70)\n"),
+              std::string::npos)
+        << first.output;
     const Result second = runCli("run --quiet --data " + data.str());
     ASSERT_EQ(second.exitCode, 0) << second.output;
     EXPECT_NE(second.output.find("(0 for Lua.pack)"), std::string::npos) << second.output;
