@@ -30,9 +30,17 @@
 #include "online/GameManager.h"
 #include "online/MyLocalNotification.h"
 #include "online/OnlineScriptApi.h"
+#include "screens/ScreensScriptApi.h"
+#include "screens/UIPopups.h"
+#include "screens/UIPreludeFrame.h"
+#include "screens/UIPreludeMain.h"
+#include "screens/UIPrivacyBox.h"
+#include "screens/UIStart.h"
 #include "update/EntryManager.h"
 #include "update/PackUtil.h"
 #include "update/Paths.h"
+#include "update/UILoading.h"
+#include "update/UIUpdateTips.h"
 #include "update/UpdateScriptApi.h"
 
 namespace {
@@ -105,6 +113,28 @@ void connectSubsystems() {
     };
 }
 
+template <class T>
+void addDescribed(tavrin::ComponentRegistry& registry, const char* name) {
+    auto type = registry.add<T>(name);
+    T::describeFields(type);
+}
+
+// The loading screen, the update prompt and the start screens of the first scene.
+void registerScreenTypes(tavrin::ComponentRegistry& registry) {
+    addDescribed<UILoading>(registry, "UILoading");
+    addDescribed<UIUpdateTips>(registry, "UIUpdateTips");
+    addDescribed<UIStart>(registry, "UIStart");
+    addDescribed<UIPrivacyBox>(registry, "UIPrivacyBox");
+    registry.add<UIAge>("UIAge").message("Hide", &UIAge::Hide);
+    registry.add<UIError>("UIError")
+        .field("txtError", &UIError::txtError)
+        .message("Hide", &UIError::Hide);
+    addDescribed<UIPreludeMain>(registry, "UIPreludeMain");
+    addDescribed<UIPreludeFrame1>(registry, "UIPreludeFrame1");
+    addDescribed<UIPreludeFrame2>(registry, "UIPreludeFrame2");
+    addDescribed<UIPreludeFrame3>(registry, "UIPreludeFrame3");
+}
+
 void registerGameTypes(tavrin::ComponentRegistry& registry) {
     tavrin::registerRenderTypes(registry);
     tavrin::registerUiTypes(registry);
@@ -130,6 +160,7 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
         .message("AdErrorReport", &AppManager::AdErrorReport);
     registry.add<GameManager>("GameManager");
     registry.add<EntryManager>("EntryManager");
+    registerScreenTypes(registry);
 }
 
 }  // namespace
@@ -148,4 +179,5 @@ void registerGameScriptApi(tavrin::script::Registry& registry) {
     registerOnlineScriptApi(registry);
     registerAssetsScriptApi(registry);
     registerUpdateScriptApi(registry);
+    registerScreensScriptApi(registry);
 }
