@@ -19,7 +19,7 @@ TEST_F(UIPopupsTest, ErrorPopupShowsTheMessageAndItsButtonClosesIt) {
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->gameObject().activeSelf());
     EXPECT_EQ(popup->txtError->text, "网络错误");
-    component<Button>("Canvas/UIError/Close").onClick.invoke();
+    component<Button>("AppManager/Canvas/UIError/Close").onClick.invoke();
     EXPECT_FALSE(popup->gameObject().activeSelf());
 }
 
@@ -27,7 +27,7 @@ TEST_F(UIPopupsTest, AgeNoticeClosesByItsButtonOnlyOnceOpened) {
     loadFirstScene();
     AppManager::Instance->ShowAge();
     UIAge& age = *find<UIAge>();
-    Button& close = component<Button>("Canvas/UIAge/Close");
+    Button& close = component<Button>("AppManager/Canvas/UIAge/Close");
     EXPECT_EQ(age.gameObject().transform().localScale().x, 0);
     // Frame by frame: the pop-open takes 0.3 s, and until it ends the button does nothing.
     double opened = now();

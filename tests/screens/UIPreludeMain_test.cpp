@@ -84,7 +84,8 @@ TEST_F(UIPreludeMainTest, SpeedRatioScalesTheFramesButNotTheScreensOwnFades) {
     for (const Case c : {Case{1, 8.7}, Case{2, 4.35}, Case{0, 8.7}, Case{-2, 8.7}}) {
         SCOPED_TRACE(c.ratio);
         GameConst::preludeSpeedRatio = c.ratio;
-        storage::settings().deleteKey("bPreludeComplete");
+        // The screens survive scene loads with the root component: a fresh start removes it.
+        if (AppManager* previous = AppManager::Instance.get()) previous->gameObject().destroy();
         UIPreludeMain& p = startPrelude();
         const double began = now();
         stepUntil([&] { return p.frameIndex == 2; }, 2);

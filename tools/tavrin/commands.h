@@ -16,6 +16,7 @@ struct RunOptions {
     std::string channel, catalog;
     bool hostRefuses = false;
     bool quiet = false;
+    bool skipPrelude = false;  // skip the prelude story when it shows
 };
 int runPlayer(const RunOptions& options);
 

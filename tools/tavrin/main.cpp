@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
     run->add_option("--catalog", runOptions.catalog, "Catalog folder (Release or Debug)");
     run->add_flag("--host-refuses", runOptions.hostRefuses, "The host refuses entry");
     run->add_flag("--quiet", runOptions.quiet, "Print only the summary");
+    run->add_flag("--skip-prelude", runOptions.skipPrelude,
+                  "Skip the prelude story of a first start as its skip button does");
 
     std::string publishProject, publishOutput, publishKey;
     std::optional<std::uint64_t> publishSeed;
