@@ -2,8 +2,12 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# `make fuzz`: seconds per fuzz target, which targets (all when empty), how many at once.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+FUZZ_JOBS ?= 1
 
-.PHONY: all bootstrap configure build run test bench sanitize fuzz clean
+.PHONY: all bootstrap configure build run test soak bench sanitize fuzz clean
 
 all: build
 
@@ -23,7 +27,11 @@ run: build
 	@$(BUILD)/tavrin run --skip-prelude
 
 test: build
-	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300
+	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300 --label-exclude soak
+
+# An hour of game time with scene reloads and Lua timers; resident memory must hold still.
+soak: build
+	@$(BUILD)/tavrin_soak
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tavrin_bench
@@ -31,6 +39,12 @@ bench: configure
 
 sanitize:
 	@$(MAKE) --no-print-directory test BUILD=build-asan CMAKE_FLAGS="-DTAVRIN_SANITIZE=ON -DTAVRIN_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug"
+
+# The fuzz targets, built with clang and libFuzzer in build-fuzz/, each run FUZZ_SECONDS.
+fuzz: bootstrap
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTAVRIN_FUZZ=ON -DTAVRIN_BENCH=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	@FUZZ_JOBS=$(FUZZ_JOBS) scripts/fuzz build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	@rm -rf build build-asan build-fuzz

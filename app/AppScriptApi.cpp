@@ -113,7 +113,10 @@ void registerUtils(Registry& registry) {
         .staticFunction("CollectSprites", &Utils::CollectSprites, args("asset"),
                         doc("Every sprite an image or sprite renderer of a template shows"))
         .staticFunction("UnloadSprites", &Utils::UnloadSprites, args("sprites"),
-                        doc("Drops each sprite's texture from memory"));
+                        doc("Drops each sprite's texture from memory"))
+        .staticFunction(
+            "ViewportToWorld", &Utils::ViewportToWorld, args("x", "y"),
+            doc("The world point the main camera shows at the viewport point, depth 0"));
 }
 
 void registerHost(Registry& registry) {

@@ -11,6 +11,7 @@
 
 #include "engine/content/content.h"
 #include "engine/host/host.h"
+#include "engine/render/camera.h"
 #include "engine/render/render.h"
 #include "engine/storage/digest.h"
 
@@ -42,6 +43,12 @@ std::vector<std::shared_ptr<Sprite>> Utils::CollectSprites(const content::Templa
 
 void Utils::UnloadSprites(const std::vector<std::shared_ptr<Sprite>>& sprites) {
     for (const auto& sprite : sprites) sprite->unload();
+}
+
+Vector3 Utils::ViewportToWorld(float x, float y) {
+    const Camera* camera = Camera::main();
+    if (!camera) throw std::invalid_argument("ViewportToWorld: the scene has no main camera");
+    return camera->viewportToWorldPoint({x, y, 0});
 }
 
 }  // namespace tavrin

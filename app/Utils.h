@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/math.h"
+
 namespace tavrin {
 
 namespace host {
@@ -37,6 +39,10 @@ public:
     static std::vector<std::shared_ptr<Sprite>> CollectSprites(const content::TemplateAsset& asset);
     // Drops each sprite's texture from memory.
     static void UnloadSprites(const std::vector<std::shared_ptr<Sprite>>& sprites);
+
+    // The world position that the main camera gives the viewport point (x, y) at depth 0.
+    // Throws std::invalid_argument when the scene has no main camera.
+    static Vector3 ViewportToWorld(float x, float y);
 };
 
 }  // namespace tavrin

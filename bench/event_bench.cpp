@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include "app/SingleTon.h"
+#include "app/assembly/GameAssembly.h"
 #include "bench/ratio.h"
 #include "core/EventManager.h"
 #include "engine/loop/loop.h"
@@ -32,7 +33,10 @@ struct Counter {
 const EventPayload kPayload(tavrin::Vector2{120, 340});
 
 void BM_SendEventToLua(benchmark::State& state) {
-    tavrin::World world;
+    // The app's assembly connects the bus to the Lua host.
+    tavrin::ComponentRegistry registry;
+    assembleGame(registry);
+    tavrin::World world(&registry);
     tavrin::Loop loop(world);
     LuaManager& host = *SingleTon<LuaManager>::Instance();
     host.luaEnv->run(kScriptEventManager);
@@ -43,6 +47,8 @@ void BM_SendEventToLua(benchmark::State& state) {
     for (auto _ : state) EventManager::sendEvent(GameEvent::ClickStage, kPayload);
     EventManager::offAll(GameEvent::ClickStage);
     if (counter.calls == 0) state.SkipWithError("the native listener was not called");
+    if (host.luaEnv->run<double>("return EventManager.received") < counter.calls)
+        state.SkipWithError("the scripts' event manager did not receive every event");
 }
 BENCHMARK(BM_SendEventToLua);
 

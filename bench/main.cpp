@@ -1,67 +1,60 @@
+// The bench main. With no benchmark selection it measures every goal ratio in interleaved
+// rounds (see ratio.h); options:
+//   --rounds=N        rounds per goal (21)
+//   --goals=REGEX     only the goals whose names match
+//   --list_goals      print each goal's name and its two benchmarks, and run nothing
+// and the benchmark library's own flags, e.g. --benchmark_min_time (0.1 s per run here).
+// Given --benchmark_filter or --benchmark_list_tests it runs the benchmarks the plain way.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/ratio.h"
 
-namespace tavrin::bench {
-namespace {
-
-struct Ratio {
-    std::string name, numerator, denominator;
-};
-
-std::vector<Ratio>& ratios() {
-    static std::vector<Ratio> all;
-    return all;
-}
-
-// Console output as usual, plus the real time per iteration of every run by name.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    // No colour codes, so that the ratio lines that follow start clean.
-    RecordingReporter() : ConsoleReporter(OO_None) {}
-
-    std::map<std::string, double> realTime;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                realTime[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-};
-
-}  // namespace
-
-int registerRatio(const char* name, const char* numerator, const char* denominator) {
-    ratios().push_back({name, numerator, denominator});
-    return 0;
-}
-
-}  // namespace tavrin::bench
-
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    tavrin::bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    int missing = 0;
-    for (const auto& r : tavrin::bench::ratios()) {
-        auto num = reporter.realTime.find(r.numerator);
-        auto den = reporter.realTime.find(r.denominator);
-        if (num == reporter.realTime.end() || den == reporter.realTime.end() || den->second <= 0) {
-            std::fprintf(stderr, "ratio %s: benchmark %s or %s did not run\n", r.name.c_str(),
-                         r.numerator.c_str(), r.denominator.c_str());
-            ++missing;
+    int rounds = 21;
+    std::string goals;
+    bool plain = false, minTimeGiven = false;
+    std::vector<char*> args{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.starts_with("--rounds=")) {
+            rounds = std::atoi(argv[i] + 9);
+            if (rounds < 1) {
+                std::fprintf(stderr, "--rounds needs a positive count\n");
+                return 2;
+            }
             continue;
         }
-        std::printf("ratio %s %.3f\n", r.name.c_str(), num->second / den->second);
+        if (arg.starts_with("--goals=")) {
+            goals = arg.substr(8);
+            continue;
+        }
+        if (arg == "--list_goals") {
+            tavrin::bench::listGoals();
+            return 0;
+        }
+        plain = plain || arg.starts_with("--benchmark_filter") ||
+                arg.starts_with("--benchmark_list_tests");
+        minTimeGiven = minTimeGiven || arg.starts_with("--benchmark_min_time");
+        args.push_back(argv[i]);
     }
-    return missing == 0 ? 0 : 1;
+    char minTime[] = "--benchmark_min_time=0.1";
+    if (!plain && !minTimeGiven) args.push_back(minTime);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
+    bool ok = true;
+    if (plain)
+        benchmark::RunSpecifiedBenchmarks();
+    else
+        ok = tavrin::bench::runRatioRounds(rounds, goals);
+    benchmark::Shutdown();
+    return ok ? 0 : 1;
 }

@@ -131,7 +131,9 @@ struct Mover {
     float velocity[8] = {1, -2, 3, -4, 5, -6, 7, -8};
 };
 
-// A small operation in the form of the patchable managers' operations.
+// A small operation in the form of the patchable managers' operations. The body is the same
+// inlined code on both sides and has no data-dependent branch, so the two differ by the slot
+// check alone, not by how the predictor happens to learn each side's branches.
 struct Patchable {
     static inline PatchSlot kStep{"BenchPatchable", "step"};
 
@@ -142,12 +144,12 @@ struct Patchable {
     }
     [[gnu::noinline]] static float stepPlain(Mover& m, float dt) { return body(m, dt); }
 
-    static float body(Mover& m, float dt) {
+    // Eases every position towards where its velocity leads: bounded, so it never reaches
+    // denormal or infinite values however long it runs.
+    [[gnu::always_inline]] static inline float body(Mover& m, float dt) {
         float sum = 0;
         for (int i = 0; i < 8; ++i) {
-            float p = m.position[i] + m.velocity[i] * dt;
-            if (p > 100) p -= 200;
-            if (p < -100) p += 200;
+            const float p = m.position[i] * 0.98f + m.velocity[i] * dt;
             m.position[i] = p;
             sum += p;
         }

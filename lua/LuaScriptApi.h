@@ -1,5 +1,6 @@
 #pragma once
-// The Lua host's class for the scripts: LuaManager.
+// The Lua host's classes for the scripts: LuaManager, HotFixList and the helper library
+// Extension.
 #include "engine/script/registry.h"
 
 void registerLuaScriptApi(tavrin::script::Registry& registry);

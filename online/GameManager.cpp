@@ -4,8 +4,14 @@
 #include <fmt/ranges.h>
 
 #include "app/Deployment.h"
+#include "core/EventManager.h"
 #include "core/LogManager.h"
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/scene/transform.h"
+#include "engine/scene/world.h"
 #include "engine/services/services.h"
+#include "lua/Extension.h"
 
 namespace {
 
@@ -193,4 +199,115 @@ tavrin::Task GameManager::RequestTime(std::function<void(std::int32_t)> action) 
         if (!action) co_return;
         if (auto it = answer.data.find("now_time"); it != answer.data.end()) action(it->second);
     }(std::move(action));
+}
+
+// ---- touch input and app lifecycle ----
+
+void GameManager::setClickTrailing(tavrin::Transform* clickTrailing) {
+    if (auto* p = kSetClickTrailing.patch()) [[unlikely]]
+        return p->call(this, clickTrailing);
+    trailing = clickTrailing;
+}
+
+float GameManager::getCameraScale() {
+    if (auto* p = kGetCameraScale.patch()) [[unlikely]]
+        return p->call<float>(this);
+    return cameraScale;
+}
+
+void GameManager::setCameraScale(float value) {
+    if (auto* p = kSetCameraScale.patch()) [[unlikely]]
+        return p->call(this, value);
+    cameraScale = value;
+}
+
+bool GameManager::isClick(tavrin::Vector2 pos) {
+    if (auto* p = kIsClick.patch()) [[unlikely]]
+        return p->call<bool>(this, pos);
+    const tavrin::Vector2 d = pos - downPos;
+    return d.x * d.x + d.y * d.y <= kClickDistanceSquared &&
+           world().time().time - downTime < kClickSeconds;
+}
+
+void GameManager::showTrailing() {
+    if (auto* p = kShowTrailing.patch()) [[unlikely]]
+        return p->call(this);
+    if (tavrin::Transform* t = trailing.get()) Extension::SetActive(*t, true);
+}
+
+void GameManager::hideTrailing() {
+    if (auto* p = kHideTrailing.patch()) [[unlikely]]
+        return p->call(this);
+    if (tavrin::Transform* t = trailing.get()) Extension::SetActive(*t, false);
+}
+
+void GameManager::moveTrailing(tavrin::Vector2 mouthPos) {
+    if (auto* p = kMoveTrailing.patch()) [[unlikely]]
+        return p->call(this, mouthPos);
+    tavrin::Transform* t = trailing.get();
+    const tavrin::Camera* camera = tavrin::Camera::main();
+    if (!isDown || !t || !camera) return;
+    const tavrin::Vector3 world = camera->screenToWorldPoint({mouthPos.x, mouthPos.y, 0});
+    Extension::LuaPos(*t, world.x, world.y);
+}
+
+void GameManager::endTracking() {
+    isDown = false;
+    hideTrailing();
+    fingerId = -1;
+}
+
+void GameManager::update() {
+    if (auto* p = kUpdate.patch()) [[unlikely]]
+        return p->call(this);
+    const tavrin::input::Input* input = tavrin::input::Input::currentOrNull();
+    if (!input || input->touchCount() == 0) {
+        // A finger whose end was never seen (the touches went away) is not held any more.
+        if (fingerId >= 0) endTracking();
+        return;
+    }
+    using tavrin::input::TouchPhase;
+    for (const tavrin::input::Touch& touch : input->touches()) {
+        switch (touch.phase) {
+            case TouchPhase::Began:
+                if (fingerId < 0) fingerId = touch.fingerId;
+                if (touch.fingerId != fingerId) break;
+                isDown = true;
+                downPos = touch.position;
+                downTime = world().time().time;
+                showTrailing();
+                moveTrailing(touch.position);
+                break;
+            case TouchPhase::Moved:
+                if (touch.fingerId == fingerId) moveTrailing(touch.position);
+                break;
+            case TouchPhase::Stationary:
+                break;
+            case TouchPhase::Ended:
+            case TouchPhase::Canceled:
+                if (touch.fingerId != fingerId) break;
+                if (isClick(touch.position))
+                    EventManager::sendEvent(GameEvent::ClickStage, touch.position);
+                endTracking();
+                break;
+        }
+    }
+}
+
+void GameManager::onApplicationPause(bool paused) {
+    if (auto* p = kOnApplicationPause.patch()) [[unlikely]]
+        return p->call(this, paused);
+    if (!paused) return;
+    // A finger held while the app leaves never comes back as a click.
+    if (fingerId >= 0) endTracking();
+    LogManager::Log("-----后台");
+    EventManager::sendEvent(GameEvent::OnHide);
+}
+
+void GameManager::onApplicationFocus(bool focused) {
+    if (auto* p = kOnApplicationFocus.patch()) [[unlikely]]
+        return p->call(this, focused);
+    if (!focused) return;
+    LogManager::Log("-----前台");
+    EventManager::sendEvent(GameEvent::OnShow);
 }

@@ -4,6 +4,13 @@
 // request from a frame task and calls the caller's callback on the main thread, only when
 // the request succeeded. A failed request calls nothing; an answer that is not the expected
 // JSON ends the request with an uncaught error.
+//
+// It also turns the touches into stage clicks: the first finger down is tracked (one at a
+// time); lifting it within 10 pixels and less than 0.5 s of game time from where and when it
+// went down raises ClickStage with its screen position. While it is down a click-trail
+// object, if there is one, follows it. A frame without touches, or the app going to the
+// background, ends the tracking without a click. Going to the background raises OnHide,
+// gaining focus OnShow.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -11,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/math.h"
 #include "engine/loop/task.h"
 #include "engine/net/net.h"
 #include "engine/scene/component.h"
+#include "engine/scene/object.h"
 #include "engine/script/patch.h"
 #include "online/ServerAnswers.h"
 
@@ -70,7 +79,42 @@ public:
     // The 17 avatar numbers as posted: "[1,2,...,17]".
     static std::string avatarText(const std::array<int, 17>& parts);
 
+    // ---- touch input and app lifecycle ----
+    void setClickTrailing(tavrin::Transform* clickTrailing);
+    float getCameraScale();
+    void setCameraScale(float value);
+    // Within 10 screen pixels of where the tracked finger went down, less than 0.5 s after.
+    bool isClick(tavrin::Vector2 pos);
+    void showTrailing();
+    void hideTrailing();
+    // Moves the trail, while the finger is down, to the world point under the screen point
+    // (main camera, depth 0), keeping its own z.
+    void moveTrailing(tavrin::Vector2 mouthPos);
+
+    void update() override;
+    void onApplicationPause(bool paused) override;
+    void onApplicationFocus(bool focused) override;
+
+    bool isDown = false;
+    tavrin::Vector2 downPos;
+    float downTime = 0;
+    std::int32_t fingerId = -1;
+    tavrin::Handle<tavrin::Transform> trailing;
+    float cameraScale = 1;
+    std::int32_t days = 1;
+
+    static constexpr float kClickDistanceSquared = 100;
+    static constexpr float kClickSeconds = 0.5f;
+
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("trailing", &GameManager::trailing).field("days", &GameManager::days);
+    }
+
 private:
+    // Forgets the tracked finger and hides the trail.
+    void endTracking();
     void start(RankRequestInfo info);
 
     static inline tavrin::script::PatchSlot kCtor{"GameManager", ".ctor"};
@@ -91,4 +135,16 @@ private:
                                                                    "RequestBackgroundTime"};
     static inline tavrin::script::PatchSlot kRankRequest{"GameManager", "RankRequest"};
     static inline tavrin::script::PatchSlot kRequestTime{"GameManager", "RequestTime"};
+    static inline tavrin::script::PatchSlot kSetClickTrailing{"GameManager", "setClickTrailing"};
+    static inline tavrin::script::PatchSlot kGetCameraScale{"GameManager", "getCameraScale"};
+    static inline tavrin::script::PatchSlot kSetCameraScale{"GameManager", "setCameraScale"};
+    static inline tavrin::script::PatchSlot kIsClick{"GameManager", "isClick"};
+    static inline tavrin::script::PatchSlot kShowTrailing{"GameManager", "showTrailing"};
+    static inline tavrin::script::PatchSlot kHideTrailing{"GameManager", "hideTrailing"};
+    static inline tavrin::script::PatchSlot kMoveTrailing{"GameManager", "moveTrailing"};
+    static inline tavrin::script::PatchSlot kUpdate{"GameManager", "Update"};
+    static inline tavrin::script::PatchSlot kOnApplicationPause{"GameManager",
+                                                                "OnApplicationPause"};
+    static inline tavrin::script::PatchSlot kOnApplicationFocus{"GameManager",
+                                                                "OnApplicationFocus"};
 };

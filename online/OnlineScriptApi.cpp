@@ -63,7 +63,27 @@ void registerRequests(Registry& registry) {
         .method("RequestTime", &GameManager::RequestTime, args("action"),
                 doc("The frame task of the server-time request"))
         .method("RequestBackgroundTime", &GameManager::RequestBackgroundTime, args("action"),
-                doc("Asks the time service for the server's time"));
+                doc("Asks the time service for the server's time"))
+        .field("isDown", &GameManager::isDown)
+        .field("downPos", &GameManager::downPos)
+        .field("downTime", &GameManager::downTime)
+        .field("fingerId", &GameManager::fingerId)
+        .field("trailing", &GameManager::trailing)
+        .field("cameraScale", &GameManager::cameraScale)
+        .field("days", &GameManager::days)
+        .method("setClickTrailing", &GameManager::setClickTrailing, args("clickTrailing"),
+                doc("Sets the object that follows the tracked finger"))
+        .method("getCameraScale", &GameManager::getCameraScale,
+                doc("The house camera's current zoom factor"))
+        .method("setCameraScale", &GameManager::setCameraScale, args("value"),
+                doc("Keeps the house camera's zoom factor"))
+        .method("isClick", &GameManager::isClick, args("pos"),
+                doc("Whether a lift at the screen position is a click: within 10 pixels of "
+                    "the press and less than 0.5 s after it"))
+        .method("showTrailing", &GameManager::showTrailing, doc("Shows the click trail"))
+        .method("hideTrailing", &GameManager::hideTrailing, doc("Hides the click trail"))
+        .method("moveTrailing", &GameManager::moveTrailing, args("mouthPos"),
+                doc("Moves the click trail under the screen position while the finger is down"));
 }
 
 void registerNotifications(Registry& registry) {

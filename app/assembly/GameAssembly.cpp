@@ -20,11 +20,17 @@
 #include "core/LogManager.h"
 #include "core/Timer.h"
 #include "engine/audio/audio.h"
+#include "engine/physics2d/physics2d.h"
+#include "engine/physics2d/physics2d_script_api.h"
 #include "engine/render/render.h"
+#include "engine/render/render_script_api.h"
 #include "engine/scene/world.h"
 #include "engine/script/scene_script_api.h"
+#include "engine/skeletal/content_reader.h"
+#include "engine/skeletal/renderers.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_script_api.h"
+#include "lua/Extension.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaScriptApi.h"
 #include "online/GameManager.h"
@@ -36,6 +42,8 @@
 #include "screens/UIPreludeMain.h"
 #include "screens/UIPrivacyBox.h"
 #include "screens/UIStart.h"
+#include "ui/UiKitScriptApi.h"
+#include "ui/UiKitTypes.h"
 #include "update/EntryManager.h"
 #include "update/PackUtil.h"
 #include "update/Paths.h"
@@ -94,6 +102,7 @@ tavrin::Component* singleton() {
 
 void connectSubsystems() {
     Subsystems::install(std::make_unique<GameSubsystems>());
+    tavrin::skeletal::installContentReader();
 
     static const StoredScriptPack storedPack;
     LuaManager::pack = &storedPack;
@@ -110,6 +119,10 @@ void connectSubsystems() {
     };
     LogManager::errorReporter = [](const std::string& msg) {
         if (AppManager* app = AppManager::Instance.get()) app->ErrorReport(msg);
+    };
+    Extension::loadSprite = [](const std::string& atlas, const std::string& sprite,
+                               Extension::SpriteDelivery deliver) {
+        SingleTon<ResourceManager>::Instance()->LoadAtlas(atlas, sprite, std::move(deliver));
     };
 }
 
@@ -138,7 +151,10 @@ void registerScreenTypes(tavrin::ComponentRegistry& registry) {
 void registerGameTypes(tavrin::ComponentRegistry& registry) {
     tavrin::registerRenderTypes(registry);
     tavrin::registerUiTypes(registry);
+    tavrin::skeletal::registerSkeletalTypes(registry);
+    registerUiKitTypes(registry);
     tavrin::audio::registerAudioTypes(registry);
+    tavrin::physics2d::registerPhysics2DTypes(registry);
     registry.add<UmengSdk>("UmengSdk");
     registry.add<ResourceManager>("ResourceManager");
     registry.add<TransitionalManager>("TransitionalManager");
@@ -158,7 +174,8 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
         .message("setAccount", &AppManager::setAccount)
         .message("rewardVideoAdResult", &AppManager::rewardVideoAdResult)
         .message("AdErrorReport", &AppManager::AdErrorReport);
-    registry.add<GameManager>("GameManager");
+    auto gameManager = registry.add<GameManager>("GameManager");
+    GameManager::describeFields(gameManager);
     registry.add<EntryManager>("EntryManager");
     registerScreenTypes(registry);
 }
@@ -172,6 +189,8 @@ void assembleGame(tavrin::ComponentRegistry& registry) {
 
 void registerGameScriptApi(tavrin::script::Registry& registry) {
     tavrin::script::registerSceneScriptApi(registry);
+    tavrin::script::registerRenderScriptApi(registry);
+    tavrin::script::registerPhysics2DScriptApi(registry);
     tavrin::script::registerUiScriptApi(registry);
     registerCoreScriptApi(registry);
     registerLuaScriptApi(registry);
@@ -179,5 +198,6 @@ void registerGameScriptApi(tavrin::script::Registry& registry) {
     registerOnlineScriptApi(registry);
     registerAssetsScriptApi(registry);
     registerUpdateScriptApi(registry);
+    registerUiKitScriptApi(registry);
     registerScreensScriptApi(registry);
 }

@@ -44,6 +44,7 @@ Format readFormat(std::string_view chunk, const std::string& name) {
                          std::to_string(f.bits) + " bits");
     if (f.channels == 0 || f.rate == 0)
         throw AudioError(name + ": no channels or a sample rate of 0");
+    if (f.rate > INT32_MAX) throw AudioError(name + ": a sample rate beyond 32-bit range");
     if (f.blockAlign != f.channels * (f.bits / 8))
         throw AudioError(name + ": the block size does not match channels and sample size");
     return f;

@@ -25,6 +25,8 @@ std::string kindPhrase(AssetType type) {
             return "an atlas";
         case AssetType::Audio:
             return "an audio clip";
+        case AssetType::Skeleton:
+            return "a skeleton";
     }
     return "unknown";
 }
@@ -98,6 +100,10 @@ std::shared_ptr<void> buildAsset(const AssetEntry& entry) {
                              });
         case AssetType::Audio:
             return audio::AudioClip::fromWav(entry.address, part(EntryKind::Audio, entry.address));
+        case AssetType::Skeleton:
+            return std::const_pointer_cast<skeletal::SkeletonData>(skeletonReader().read(
+                entry.address, part(EntryKind::Skeleton, entry.address),
+                [&](const std::string& atlas) { return dependencyAtlas(entry, atlas); }));
     }
     throw std::runtime_error("has an unknown type");
 }

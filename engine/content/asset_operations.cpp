@@ -197,6 +197,10 @@ std::shared_ptr<AudioLoad> startAudioLoad(Core& core, std::string_view address) 
     return core.start<AssetOperation<audio::AudioClip>>(address, AssetType::Audio);
 }
 
+std::shared_ptr<SkeletonLoad> startSkeletonLoad(Core& core, std::string_view address) {
+    return core.start<AssetOperation<const skeletal::SkeletonData>>(address, AssetType::Skeleton);
+}
+
 std::shared_ptr<SceneLoad> startSceneLoad(Core& core, std::string_view address,
                                           bool activateOnLoad) {
     return core.start<SceneLoadOperation>(address, activateOnLoad);

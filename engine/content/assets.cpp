@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "engine/content/content.h"
 #include "engine/render/render.h"
 #include "engine/scene/serialization.h"
 
@@ -67,6 +68,11 @@ bool isPlainFileName(const std::string& name) {
            name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
 }
 
+SkeletonReader& installedSkeletonReader() {
+    static SkeletonReader reader;
+    return reader;
+}
+
 std::vector<float> numbers(const json& value, std::size_t count, const std::string& where) {
     if (!value.is_array() || value.size() != count)
         throw std::runtime_error(where + " must be a list of " + std::to_string(count) +
@@ -80,6 +86,18 @@ std::vector<float> numbers(const json& value, std::size_t count, const std::stri
 }
 
 }  // namespace
+
+void setSkeletonReader(SkeletonReader reader) {
+    installedSkeletonReader() = std::move(reader);
+}
+
+const SkeletonReader& skeletonReader() {
+    const SkeletonReader& reader = installedSkeletonReader();
+    if (!reader.atlases || !reader.read)
+        throw std::runtime_error(
+            "no skeleton reader is installed (skeletal::installContentReader)");
+    return reader;
+}
 
 std::vector<SpriteReference> findSpriteReferences(const json& data, bool scene) {
     std::vector<SpriteReference> out;

@@ -34,4 +34,8 @@ using TextureSource = std::function<std::optional<std::string>(const std::string
 std::shared_ptr<SpriteAtlas> readAtlas(const std::string& address, std::string_view descriptor,
                                        const TextureSource& textureFile);
 
+struct SkeletonReader;
+// The installed skeleton reader (see content.h). Throws std::runtime_error when none is.
+const SkeletonReader& skeletonReader();
+
 }  // namespace tavrin::content

@@ -49,7 +49,7 @@ private:
 
 bool knownKind(std::uint8_t kind) {
     return kind >= static_cast<std::uint8_t>(EntryKind::Template) &&
-           kind <= static_cast<std::uint8_t>(EntryKind::Audio);
+           kind <= static_cast<std::uint8_t>(EntryKind::Skeleton);
 }
 
 }  // namespace

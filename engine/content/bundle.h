@@ -19,7 +19,7 @@
 
 namespace tavrin::content {
 
-enum class EntryKind : std::uint8_t { Template = 1, Scene, Atlas, Texture, Audio };
+enum class EntryKind : std::uint8_t { Template = 1, Scene, Atlas, Texture, Audio, Skeleton };
 
 class BundleError : public std::runtime_error {
 public:

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kFormat = 1;
 constexpr AssetType kTypes[] = {AssetType::Template, AssetType::Scene, AssetType::Atlas,
-                                AssetType::Audio};
+                                AssetType::Audio, AssetType::Skeleton};
 
 std::optional<AssetType> parseType(std::string_view name) {
     for (AssetType type : kTypes)
@@ -74,6 +74,8 @@ std::string_view typeName(AssetType type) {
             return "atlas";
         case AssetType::Audio:
             return "audio";
+        case AssetType::Skeleton:
+            return "skeleton";
     }
     return "unknown";
 }
@@ -144,7 +146,7 @@ Catalog parseCatalog(std::string_view bytes, std::string_view expectedId) {
     }
     for (const auto& [address, info] : catalog.assets) {
         if (!info.dependencies.empty() && info.type != AssetType::Template &&
-            info.type != AssetType::Scene)
+            info.type != AssetType::Scene && info.type != AssetType::Skeleton)
             throw CatalogError(where + ", asset " + address + " cannot have dependencies");
         for (const std::string& dependency : info.dependencies) {
             auto it = catalog.assets.find(dependency);

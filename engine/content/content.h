@@ -46,12 +46,15 @@ class AudioClip;
 namespace net {
 class HttpClient;
 }
+namespace skeletal {
+class SkeletonData;
+}
 }  // namespace tavrin
 
 namespace tavrin::content {
 
 enum class Status { None, Succeeded, Failed };
-enum class AssetType { Template, Scene, Atlas, Audio };
+enum class AssetType { Template, Scene, Atlas, Audio, Skeleton };
 
 namespace detail {
 class Core;
@@ -159,6 +162,7 @@ using TemplateLoad = AsyncOperation<std::shared_ptr<const TemplateAsset>>;
 using AtlasLoad = AsyncOperation<std::shared_ptr<SpriteAtlas>>;
 using AudioLoad = AsyncOperation<std::shared_ptr<audio::AudioClip>>;
 using SceneLoad = AsyncOperation<std::shared_ptr<SceneInstance>>;
+using SkeletonLoad = AsyncOperation<std::shared_ptr<const skeletal::SkeletonData>>;
 using LocatorsOperation = AsyncOperation<std::vector<ResourceLocator>>;
 // Ids of the catalogs whose published hash differs from the loaded one; none when the
 // check failed.
@@ -221,6 +225,8 @@ public:
     std::shared_ptr<TemplateLoad> loadTemplate(std::string_view address);
     std::shared_ptr<AtlasLoad> loadAtlas(std::string_view address);
     std::shared_ptr<AudioLoad> loadAudioClip(std::string_view address);
+    // Needs the skeleton reader (see SkeletonReader).
+    std::shared_ptr<SkeletonLoad> loadSkeleton(std::string_view address);
     // Single mode: the scene replaces every loaded scene when activated, and the handles of
     // the scenes it replaces are released. With activateOnLoad the load is done once the
     // scene is active; otherwise it is done with the data loaded, at 0.9, and the result's
@@ -237,5 +243,20 @@ private:
     std::shared_ptr<detail::Core> core_;
     ContentSystem* previous_ = nullptr;
 };
+
+// Skeleton files are read by the skeletal module, which sits above this one and installs its
+// reader here (skeletal::installContentReader); until then skeletons neither publish nor load.
+// A skeleton depends on the atlases it names, which load first.
+struct SkeletonReader {
+    // The atlas addresses a file names. Throws std::runtime_error when it is no skeleton file.
+    std::function<std::vector<std::string>(std::string_view file)> atlases;
+    // The skeleton, its sprites taken from the atlases `atlas` supplies by address (nullptr
+    // for one it lacks). Throws std::runtime_error naming the place at fault.
+    std::function<std::shared_ptr<const skeletal::SkeletonData>(
+        const std::string& address, std::string_view file,
+        const std::function<std::shared_ptr<SpriteAtlas>(const std::string&)>& atlas)>
+        read;
+};
+void setSkeletonReader(SkeletonReader reader);
 
 }  // namespace tavrin::content

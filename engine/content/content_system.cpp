@@ -153,6 +153,10 @@ std::shared_ptr<AudioLoad> ContentSystem::loadAudioClip(std::string_view address
     return detail::startAudioLoad(*core_, address);
 }
 
+std::shared_ptr<SkeletonLoad> ContentSystem::loadSkeleton(std::string_view address) {
+    return detail::startSkeletonLoad(*core_, address);
+}
+
 std::shared_ptr<SceneLoad> ContentSystem::loadScene(std::string_view address, bool activateOnLoad) {
     return detail::startSceneLoad(*core_, address, activateOnLoad);
 }

@@ -30,6 +30,7 @@ struct Item {
     std::vector<BundleEntry> parts;                 // what goes into the bundle
     std::vector<SpriteReference> spriteReferences;  // templates and scenes
     std::shared_ptr<SpriteAtlas> atlas;             // atlases
+    std::vector<std::string> skeletonAtlases;       // skeletons
 };
 
 bool hidden(const fs::path& path) {
@@ -80,6 +81,8 @@ EntryKind entryKind(AssetType type) {
             return EntryKind::Atlas;
         case AssetType::Audio:
             return EntryKind::Audio;
+        case AssetType::Skeleton:
+            return EntryKind::Skeleton;
     }
     return EntryKind::Template;
 }
@@ -109,6 +112,20 @@ Item readJsonAsset(AssetType type, const fs::path& file, const fs::path& kindFol
     Item item{type, addressOf(file, kindFolder), {}, file, {}, {}, {}};
     item.spriteReferences = findSpriteReferences(data, type == AssetType::Scene);
     item.parts.push_back({entryKind(type), item.address, bytes});
+    return item;
+}
+
+Item readSkeleton(const fs::path& file, const fs::path& kindFolder) {
+    if (file.extension() != ".json")
+        throw PublishError(file.string() + ": expected a .json file here");
+    Item item{AssetType::Skeleton, addressOf(file, kindFolder), {}, file, {}, {}, {}, {}};
+    std::string bytes = readFile(file);
+    try {
+        item.skeletonAtlases = skeletonReader().atlases(bytes);
+    } catch (const std::exception& e) {
+        throw PublishError(file.string() + ": " + e.what());
+    }
+    item.parts.push_back({EntryKind::Skeleton, item.address, std::move(bytes)});
     return item;
 }
 
@@ -167,7 +184,7 @@ std::vector<Item> readGroup(const fs::path& groupFolder, const ComponentRegistry
         if (!fs::is_directory(kindFolder))
             throw PublishError(
                 kindFolder.string() +
-                ": a group holds only the folders templates, scenes, atlases and audio");
+                ": a group holds only the folders templates, scenes, atlases, audio and skeletons");
         if (kind == "templates" || kind == "scenes") {
             const AssetType type = kind == "templates" ? AssetType::Template : AssetType::Scene;
             for (const fs::path& file : sortedFiles(kindFolder))
@@ -175,6 +192,9 @@ std::vector<Item> readGroup(const fs::path& groupFolder, const ComponentRegistry
         } else if (kind == "audio") {
             for (const fs::path& file : sortedFiles(kindFolder))
                 items.push_back(readAudio(file, kindFolder));
+        } else if (kind == "skeletons") {
+            for (const fs::path& file : sortedFiles(kindFolder))
+                items.push_back(readSkeleton(file, kindFolder));
         } else if (kind == "atlases") {
             for (const fs::path& file : sortedFiles(kindFolder))
                 if (file.filename() == "atlas.json")
@@ -182,7 +202,7 @@ std::vector<Item> readGroup(const fs::path& groupFolder, const ComponentRegistry
         } else {
             throw PublishError(
                 kindFolder.string() +
-                ": unknown folder; a group holds templates, scenes, atlases and audio");
+                ": unknown folder; a group holds templates, scenes, atlases, audio and skeletons");
         }
     }
     return items;
@@ -243,6 +263,25 @@ PublishSummary publishContent(const fs::path& assetsFolder, const fs::path& outp
                 throw PublishError(item.file.string() + " names sprite " + reference.sprite +
                                    ", which atlas " + reference.atlas + " lacks");
             atlases.insert(reference.atlas);
+        }
+        for (const std::string& atlas : item.skeletonAtlases) {
+            auto found = items.find(atlas);
+            if (found == items.end() || found->second.type != AssetType::Atlas)
+                throw PublishError(item.file.string() + " names atlas " + atlas +
+                                   ", which the project lacks");
+            atlases.insert(atlas);
+        }
+        if (item.type == AssetType::Skeleton) {
+            try {
+                skeletonReader().read(
+                    address, item.parts.front().bytes,
+                    [&](const std::string& atlas) -> std::shared_ptr<SpriteAtlas> {
+                        auto found = items.find(atlas);
+                        return found == items.end() ? nullptr : found->second.atlas;
+                    });
+            } catch (const std::exception& e) {
+                throw PublishError(item.file.string() + ": " + e.what());
+            }
         }
         info.dependencies.assign(atlases.begin(), atlases.end());
         catalog.assets.emplace(address, std::move(info));

@@ -6,6 +6,8 @@
 //   <assets>/<group>/atlases/**/<name>/atlas.json + the PNG files it names
 //                                                 sprite atlas, address "<path>/<name>"
 //   <assets>/<group>/audio/**/<name>.wav          audio clip, address "<path>/<name>"
+//   <assets>/<group>/skeletons/**/<name>.json     skeleton, address "<path>/<name>" (read by
+//                                                 the installed SkeletonReader, content.h)
 // Paths are relative to the kind's folder, so "scenes/Main.lumo.json" has the address
 // "Main.lumo". Each group becomes one bundle named after its folder. atlas.json lists the
 // sprites: {"sprites": [{"name": "button", "texture": "page0.png", "rect": [x, y, w, h],

@@ -10,6 +10,7 @@
 #include "engine/render/internal/scene_renderers.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
+#include "engine/scene/transform.h"
 
 namespace tavrin {
 
@@ -134,6 +135,23 @@ Vector2 SpriteRenderer::drawnSize() const {
     if (drawMode == SpriteDrawMode::Sliced) return size;
     if (!sprite) return {0, 0};
     return sprite->rect.size() / sprite->pixelsPerUnit;
+}
+
+Bounds SpriteRenderer::bounds() const {
+    const Matrix4x4 toWorld = transform().localToWorldMatrix();
+    if (!sprite) return {toWorld.multiplyPoint({0, 0, 0}), {}};
+    const Vector2 size = drawnSize();
+    const float x0 = -sprite->pivot.x * size.x, y0 = -sprite->pivot.y * size.y;
+    const float xs[2] = {flipX ? -x0 : x0, flipX ? -(x0 + size.x) : x0 + size.x};
+    const float ys[2] = {flipY ? -y0 : y0, flipY ? -(y0 + size.y) : y0 + size.y};
+    Vector3 min = toWorld.multiplyPoint({xs[0], ys[0], 0}), max = min;
+    for (const float x : xs)
+        for (const float y : ys) {
+            const Vector3 p = toWorld.multiplyPoint({x, y, 0});
+            min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
+            max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
+        }
+    return Bounds::fromMinMax(min, max);
 }
 
 SpriteRenderer::~SpriteRenderer() {

@@ -187,6 +187,9 @@ public:
     // The size it is drawn at, in world units before the object's scale: the sprite's own
     // (its rect over pixels per unit; nothing without a sprite) or, when sliced, `size`.
     Vector2 drawnSize() const;
+    // The world-space box around what it draws (flips and the object's transform included);
+    // without a sprite, an empty box at the object's position.
+    Bounds bounds() const;
 
     void onEnable() override;
     void onDisable() override;

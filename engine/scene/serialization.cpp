@@ -49,6 +49,8 @@ public:
         created_.push_back(&o);
         o.activeInHierarchyCache_ = false;
         o.setTag(data.value("tag", "Untagged"));
+        if (auto l = data.find("layer"); l != data.end() && !l->is_number_integer())
+            throw SceneError("\"layer\" must be an integer");
         o.setLayer(data.value("layer", 0));
         o.activeSelf_ = data.value("active", true);
         if (parent) {

@@ -1,10 +1,24 @@
 #include "engine/script/scene_script_api.h"
 
+#include <typeindex>
+
 #include "engine/loop/task.h"
+#include "engine/scene/registry.h"
 #include "engine/scene/scene.h"
 #include "engine/script/binding.h"
 
 namespace tavrin::script {
+namespace {
+
+// The first live component of the object whose type has that name.
+Component* componentOfType(const GameObject& object, const std::string& type) {
+    for (const auto& c : object.components())
+        if (!c->destroyed() && componentTypeName(std::type_index(typeid(*c))) == type)
+            return c.get();
+    return nullptr;
+}
+
+}  // namespace
 
 void registerSceneScriptApi(Registry& registry) {
     Class<Task>(registry, "Task")
@@ -25,13 +39,21 @@ void registerSceneScriptApi(Registry& registry) {
         .property("transform", [](const GameObject& o) { return &o.transform(); })
         .method("SetActive", &GameObject::setActive, args("value"),
                 doc("Activates or deactivates the object"))
-        .method("Destroy", &GameObject::destroy, doc("Destroys the object and its children"));
+        .method("Destroy", &GameObject::destroy, doc("Destroys the object and its children"))
+        .method("GetComponent", &componentOfType, args("type"),
+                doc("The object's component of the type named, or nil"));
 
     Class<Component, Object>(registry, "Component")
         .doc("A part of a scene object")
         .property("gameObject", [](const Component& c) { return &c.gameObject(); })
         .property("transform", [](const Component& c) { return &c.transform(); })
-        .property("enabled", &Component::enabled, &Component::setEnabled);
+        .property("enabled", &Component::enabled, &Component::setEnabled)
+        .method(
+            "GetComponent",
+            [](const Component& c, const std::string& type) {
+                return componentOfType(c.gameObject(), type);
+            },
+            args("type"), doc("The component of the type named on the same object, or nil"));
 
     Class<Transform, Component>(registry, "Transform")
         .doc("A scene object's place, rotation and scale")

@@ -12,35 +12,6 @@
 namespace tavrin::script {
 namespace {
 
-// A component's callback list as scripts hold it: it checks that its component still lives,
-// so a script that keeps `button.onClick` after the button is gone gets an error instead of
-// reaching freed memory.
-template <class... Args>
-struct ListenerList {
-    Handle<Component> owner;
-    CallbackList<Args...>* list = nullptr;
-
-    CallbackList<Args...>& get() const {
-        if (!owner)
-            throw std::runtime_error("attempt to use the callbacks of a destroyed component");
-        return *list;
-    }
-    void add(std::function<void(Args...)> f) {
-        if (f) get().addListener(std::move(f));
-    }
-    // Lua functions are removed by identity; a native function cannot be told apart.
-    void remove(std::function<void(Args...)> f) {
-        const void* identity = luaIdentity(f);
-        if (!identity) return;
-        get().removeListenersIf([identity](const std::function<void(Args...)>& l) {
-            return luaIdentity(l) == identity;
-        });
-    }
-    void removeAll() { get().removeAllListeners(); }
-    void invoke(Args... args) { get().invoke(args...); }
-    int count() const { return static_cast<int>(get().listenerCount()); }
-};
-
 template <class... Args>
 void publishList(Registry& registry, const std::string& name) {
     using L = ListenerList<Args...>;
@@ -50,11 +21,6 @@ void publishList(Registry& registry, const std::string& name) {
         .method("RemoveAllListeners", &L::removeAll)
         .method("Invoke", &L::invoke)
         .property("listenerCount", &L::count);
-}
-
-template <class C, class... Args>
-auto listOf(CallbackList<Args...> C::*member) {
-    return [member](C& c) { return ListenerList<Args...>{&c, &(c.*member)}; };
 }
 
 void publishWidgets(Registry& registry) {
@@ -151,6 +117,18 @@ void publishWidgets(Registry& registry) {
                   &ScrollRect::setVerticalNormalizedPosition)
         .property("onValueChanged", listOf(&ScrollRect::onValueChanged))
         .method("StopMovement", &ScrollRect::stopMovement);
+    Class<PointerEventData>(registry, "PointerEventData")
+        .field("pointerId", &PointerEventData::pointerId)
+        .field("position", &PointerEventData::position)
+        .field("delta", &PointerEventData::delta)
+        .field("pressPosition", &PointerEventData::pressPosition)
+        .field("scrollDelta", &PointerEventData::scrollDelta)
+        .field("pointerEnter", &PointerEventData::pointerEnter)
+        .field("pointerPress", &PointerEventData::pointerPress)
+        .field("pointerDrag", &PointerEventData::pointerDrag)
+        .field("dragging", &PointerEventData::dragging)
+        .field("clickCount", &PointerEventData::clickCount)
+        .field("used", &PointerEventData::used);
     Class<EventSystem, Component>(registry, "EventSystem")
         .staticProperty("current", &EventSystem::current)
         .field("pixelDragThreshold", &EventSystem::pixelDragThreshold)

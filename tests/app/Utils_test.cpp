@@ -3,6 +3,10 @@
 #include <stdexcept>
 
 #include "app/Utils.h"
+#include "engine/render/camera.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/transform.h"
+#include "engine/testing/harness.h"
 #include "tests/update/PackTestSupport.h"
 
 namespace tavrin {
@@ -36,3 +40,29 @@ TEST(UtilsMd5Test, UnreadableFileIsError) {
 
 }  // namespace
 }  // namespace tavrin
+
+TEST(UtilsViewportToWorld, UsesTheMainCameraAtDepthZero) {
+    tavrin::test::Harness h;
+    EXPECT_THROW(tavrin::Utils::ViewportToWorld(0.5f, 0.5f), std::invalid_argument);
+    tavrin::GameObject& eye = h.world().createObject("Main Camera");
+    eye.setTag("MainCamera");
+    eye.transform().setPosition({3, 4, -10});
+    auto& camera = eye.addComponent<tavrin::Camera>();
+    camera.orthographic = true;
+    camera.orthographicSize = 5;  // 10 units high; the screen's 1080 x 2340 makes it 4.615 wide
+    struct Case {
+        float x, y;
+        tavrin::Vector3 world;
+    };
+    const float halfWidth = 5.0f * 1080 / 2340;
+    const Case cases[] = {{0.5f, 0.5f, {3, 4, -10}},
+                          {0, 0, {3 - halfWidth, -1, -10}},
+                          {1, 0.75f, {3 + halfWidth, 6.5f, -10}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        const tavrin::Vector3 w = tavrin::Utils::ViewportToWorld(c.x, c.y);
+        EXPECT_NEAR(w.x, c.world.x, 1e-4f);
+        EXPECT_NEAR(w.y, c.world.y, 1e-4f);
+        EXPECT_NEAR(w.z, c.world.z, 1e-4f);
+    }
+}

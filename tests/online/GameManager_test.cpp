@@ -1,4 +1,7 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <functional>
@@ -7,7 +10,11 @@
 #include <vector>
 
 #include "app/SingleTon.h"
+#include "core/EventManager.h"
 #include "core/LogManager.h"
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/scene/transform.h"
 #include "engine/storage/storage.h"
 #include "lua/LuaManager.h"
 #include "online/GameManager.h"
@@ -340,6 +347,273 @@ TEST_F(GameManagerTest, RequiringGameManagerGivesTheInstance) {
     });
     lua.Init();
     EXPECT_EQ(lua.luaEnv->global<GameManager*>("published"), &manager());
+}
+
+// ---- touch input and app lifecycle ----
+
+using input::PointerPhase;
+
+// The game's world with touch input, a main camera that shows 1 unit per 100 pixels of a
+// 1080 x 2340 screen around the origin, and a trail object, recording the stage clicks and
+// the lifecycle events in order.
+class GameManagerTouchTest : public ::testing::Test {
+protected:
+    GameManagerTouchTest() {
+        GameObject& cameraObject = h().world().createObject("Main Camera");
+        cameraObject.setTag("MainCamera");
+        cameraObject.transform().setPosition({0, 0, -10});
+        auto& camera = cameraObject.addComponent<Camera>();
+        camera.orthographic = true;
+        camera.orthographicSize = 11.7f;
+        trail = &h().world().createObject("Trail").transform();
+        trail->setPosition({0, 0, 5});
+        manager().setClickTrailing(trail);
+        for (GameEvent e : {GameEvent::ClickStage, GameEvent::OnHide, GameEvent::OnShow})
+            EventManager::on(e, Listener(Listener::Function([this, e](const EventPayload& p) {
+                                 events.push_back(name(e, p));
+                             })));
+    }
+    ~GameManagerTouchTest() override {
+        for (GameEvent e : {GameEvent::ClickStage, GameEvent::OnHide, GameEvent::OnShow})
+            EventManager::offAll(e);
+    }
+
+    static std::string name(GameEvent e, const EventPayload& p) {
+        if (e == GameEvent::OnHide) return p.vector2() ? "bad OnHide" : "OnHide";
+        if (e == GameEvent::OnShow) return p.vector2() ? "bad OnShow" : "OnShow";
+        const Vector2* at = p.vector2();
+        return at ? fmt::format("click {},{}", at->x, at->y) : "click without position";
+    }
+    test::Harness& h() { return services.harness; }
+    GameManager& manager() { return *SingleTon<GameManager>::Instance(); }
+    void pointer(int id, PointerPhase phase, float x, float y) { touches.pointer(id, phase, x, y); }
+    static std::string logFile() {
+        return storage::exists(LogManager::logPath()) ? storage::readAll(LogManager::logPath())
+                                                      : "";
+    }
+
+    test::GameServices services;
+    input::Input touches{h().loop()};
+    Transform* trail = nullptr;
+    std::vector<std::string> events;
+};
+
+TEST_F(GameManagerTouchTest, ATapIsAClickWithinTenPixelsAndHalfASecond) {
+    using enum PointerPhase;
+    struct Case {
+        const char* name;
+        Vector2 moveTo;     // where the finger is before it lifts
+        float heldSeconds;  // game time between the down frame and the lift frame
+        bool click;
+    };
+    const Case cases[] = {
+        {"still, lifted after 0.49 s", {100, 200}, 0.49f, true},
+        {"moved 10 pixels", {106, 208}, 0.25f, true},
+        {"moved 11 pixels", {111, 200}, 0.25f, false},
+        {"lifted after exactly 0.5 s", {100, 200}, 0.5f, false},
+        {"lifted after 0.75 s", {100, 200}, 0.75f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        h().step(1, 0.25f);  // whole quarter seconds, so the half second is exact
+        pointer(0, Down, 100, 200);
+        h().step(1, 0.25f);
+        EXPECT_TRUE(manager().isDown);
+        EXPECT_EQ(manager().fingerId, 0);
+        EXPECT_EQ(manager().downPos, (Vector2{100, 200}));
+        EXPECT_EQ(manager().downTime, h().world().time().time);
+        pointer(0, Move, c.moveTo.x, c.moveTo.y);
+        h().step(1, c.heldSeconds);
+        EXPECT_TRUE(events.empty());
+        pointer(0, Up, c.moveTo.x, c.moveTo.y);
+        h().step(1, 0);
+        const std::vector<std::string> expected =
+            c.click ? std::vector<std::string>{fmt::format("click {},{}", c.moveTo.x, c.moveTo.y)}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(events, expected);
+        EXPECT_FALSE(manager().isDown);
+        EXPECT_EQ(manager().fingerId, -1);
+    }
+}
+
+TEST_F(GameManagerTouchTest, ADragThatComesBackInTimeIsStillAClick) {
+    using enum PointerPhase;
+    pointer(0, Down, 500, 500);
+    h().step();
+    for (float x : {560.0f, 620.0f, 540.0f, 503.0f}) {
+        pointer(0, Move, x, 500);
+        h().step();
+    }
+    pointer(0, Up, 503, 500);
+    h().step();
+    EXPECT_EQ(events, (std::vector<std::string>{"click 503,500"}));
+}
+
+TEST_F(GameManagerTouchTest, TheTrailFollowsTheTrackedFingerInTheWorldAndHidesOnLift) {
+    using enum PointerPhase;
+    trail->gameObject().setActive(false);
+    pointer(0, Down, 540, 1170);  // the screen's centre: world (0, 0)
+    h().step();
+    EXPECT_TRUE(trail->gameObject().activeSelf());
+    EXPECT_NEAR(trail->position().x, 0, 1e-4f);
+    EXPECT_NEAR(trail->position().y, 0, 1e-4f);
+    EXPECT_EQ(trail->position().z, 5) << "the trail keeps its own depth";
+    pointer(0, Move, 640, 1370);  // 100 pixels right, 200 up
+    h().step();
+    EXPECT_NEAR(trail->position().x, 1, 1e-4f);
+    EXPECT_NEAR(trail->position().y, 2, 1e-4f);
+    pointer(0, Up, 640, 1370);
+    h().step();
+    EXPECT_FALSE(trail->gameObject().activeSelf());
+    manager().moveTrailing({0, 0});
+    EXPECT_NEAR(trail->position().x, 1, 1e-4f) << "no finger down: the trail stays";
+}
+
+TEST_F(GameManagerTouchTest, OnlyTheFirstFingerOfAPinchIsTracked) {
+    // Two fingers at once, drawn apart: the first is tracked, the second neither moves the
+    // trail nor ends the tracking; the first moved too far to click.
+    touches.play(input::parseTouchScript("0.1:500,1000+600,1200>400,900+700,1300@0.2"));
+    std::vector<Vector2> trailPath;
+    for (int frame = 0; frame < 40; ++frame) {
+        h().step(1, 0.02f);
+        if (manager().isDown) trailPath.push_back(Vector2(trail->position()));
+        const input::Touch* first = touches.touch(0);
+        if (touches.touch(1) && first && first->phase != input::TouchPhase::Ended) {
+            EXPECT_EQ(manager().fingerId, 0);
+        }
+    }
+    ASSERT_FALSE(trailPath.empty());
+    // The first finger goes from (500, 1000) to (400, 900): world (-0.4, -1.7) to (-1.4, -2.7).
+    EXPECT_NEAR(trailPath.front().x, -0.4f, 1e-3f);
+    EXPECT_NEAR(trailPath.back().x, -1.4f, 1e-3f);
+    EXPECT_NEAR(trailPath.back().y, -2.7f, 1e-3f);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(manager().fingerId, -1);
+}
+
+TEST_F(GameManagerTouchTest, TheSecondFingerCannotClickAndLiftingTheFirstEndsTheTracking) {
+    using enum PointerPhase;
+    pointer(0, Down, 100, 100);
+    h().step();
+    pointer(1, Down, 900, 900);
+    h().step();
+    pointer(1, Move, 905, 900);
+    h().step();
+    EXPECT_NEAR(trail->position().x, manager().downPos.x / 100 - 5.4f, 1e-3f)
+        << "the second finger does not move the trail";
+    pointer(1, Up, 905, 900);
+    h().step();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(manager().fingerId, 0);
+    pointer(0, Up, 100, 100);
+    h().step();
+    EXPECT_EQ(events, (std::vector<std::string>{"click 100,100"}));
+    EXPECT_EQ(manager().fingerId, -1);
+    pointer(1, Down, 300, 300);  // now the other finger is the first one down
+    h().step();
+    EXPECT_EQ(manager().fingerId, 1);
+}
+
+TEST_F(GameManagerTouchTest, AFingerHeldAcrossAPauseEndsItsTrackingWithoutAClick) {
+    using enum PointerPhase;
+    pointer(0, Down, 100, 100);
+    h().step();
+    ASSERT_EQ(manager().fingerId, 0);
+    h().pause();
+    EXPECT_EQ(manager().fingerId, -1);
+    EXPECT_FALSE(manager().isDown);
+    EXPECT_FALSE(trail->gameObject().activeSelf());
+    EXPECT_EQ(events, (std::vector<std::string>{"OnHide"}));
+    EXPECT_NE(logFile().find(" : -----后台\n"), std::string::npos) << logFile();
+    h().resume();
+    h().step();  // the finger shows as cancelled, quickly and where it went down
+    h().step();
+    EXPECT_EQ(events, (std::vector<std::string>{"OnHide"})) << "no click, and nothing on resume";
+    pointer(0, Down, 200, 200);
+    h().step();
+    EXPECT_EQ(manager().fingerId, 0) << "a new finger is tracked again";
+}
+
+TEST_F(GameManagerTouchTest, AFrameWithoutTouchesEndsATrackingWhoseLiftWentUnseen) {
+    using enum PointerPhase;
+    pointer(0, Down, 100, 100);
+    h().step();
+    manager().gameObject().setActive(false);  // away for the frame that shows the lift
+    pointer(0, Up, 100, 100);
+    h().step();
+    manager().gameObject().setActive(true);
+    EXPECT_EQ(manager().fingerId, 0);
+    h().step();
+    EXPECT_EQ(manager().fingerId, -1);
+    EXPECT_FALSE(manager().isDown);
+    EXPECT_FALSE(trail->gameObject().activeSelf());
+    EXPECT_TRUE(events.empty());
+    pointer(1, Down, 300, 300);
+    pointer(1, Up, 300, 300);
+    h().step(2);
+    EXPECT_EQ(events, (std::vector<std::string>{"click 300,300"}));
+}
+
+TEST_F(GameManagerTouchTest, FocusRaisesOnShowEvenWithoutAPauseAndLosingItRaisesNothing) {
+    h().focus(false);
+    EXPECT_TRUE(events.empty());
+    h().focus(true);
+    EXPECT_EQ(events, (std::vector<std::string>{"OnShow"}));
+    h().pause();
+    h().resume();
+    EXPECT_EQ(events, (std::vector<std::string>{"OnShow", "OnHide"}));
+    const std::string log = logFile();
+    const auto shown = log.find(" : -----前台\n"), hidden = log.find(" : -----后台\n");
+    ASSERT_NE(shown, std::string::npos) << log;
+    ASSERT_NE(hidden, std::string::npos) << log;
+    EXPECT_LT(shown, hidden);
+}
+
+TEST_F(GameManagerTouchTest, ClicksNeedNoTrailAndATrailGoneWithItsSceneIsLetGo) {
+    using enum PointerPhase;
+    h().world().loadSceneSingle("Next", nlohmann::json::parse(R"({"objects": []})"));
+    EXPECT_FALSE(manager().trailing) << "the trail went with its scene";
+    pointer(0, Down, 100, 100);
+    h().step();
+    manager().showTrailing();
+    manager().moveTrailing({300, 300});
+    pointer(0, Up, 100, 100);
+    h().step();
+    EXPECT_EQ(events, (std::vector<std::string>{"click 100,100"}));
+    manager().setClickTrailing(nullptr);
+    pointer(0, Down, 50, 50);
+    pointer(0, Up, 50, 50);
+    h().step(2);
+    EXPECT_EQ(events.size(), 2u);
+}
+
+TEST_F(GameManagerTouchTest, CameraScaleAndDaysKeepWhatTheyAreGiven) {
+    EXPECT_EQ(manager().getCameraScale(), 1);
+    EXPECT_EQ(manager().days, 1);
+    manager().setCameraScale(0.625f);
+    EXPECT_EQ(manager().getCameraScale(), 0.625f);
+    script::Vm& vm = *SingleTon<LuaManager>::Instance()->luaEnv;
+    vm.run("local g = tavrin.GameManager.Instance; g:setCameraScale(2.5); g.days = 7");
+    EXPECT_EQ(manager().getCameraScale(), 2.5f);
+    EXPECT_EQ(manager().days, 7);
+    EXPECT_EQ(vm.run<bool>("return tavrin.GameManager.Instance.isDown"), false);
+}
+
+TEST_F(GameManagerTouchTest, ScriptsCanReplaceTheClickRule) {
+    using enum PointerPhase;
+    script::Vm& vm = *SingleTon<LuaManager>::Instance()->luaEnv;
+    vm.run(
+        R"(tavrin.hotfix("GameManager", "isClick", function(self, pos) return pos.x > 800 end))");
+    pointer(0, Down, 100, 100);
+    pointer(0, Up, 100, 100);
+    h().step(2);
+    pointer(0, Down, 900, 100);
+    h().step(1, 2.0f);
+    pointer(0, Move, 1000, 100);
+    pointer(0, Up, 1000, 100);
+    h().step(2);
+    EXPECT_EQ(events, (std::vector<std::string>{"click 1000,100"}));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct RunOptions {
     bool hostRefuses = false;
     bool quiet = false;
     bool skipPrelude = false;  // skip the prelude story when it shows
+    std::string taps;          // scripted touches at game times, "t:x,y ..." (engine/input's form)
 };
 int runPlayer(const RunOptions& options);
 
@@ -45,5 +46,9 @@ int writeLuaApi(const std::string& output);
 
 // Serves a published content folder on 127.0.0.1 until interrupted.
 int serveContent(const std::string& folder, int port);
+
+// Checks a skeleton file against its atlas (from `atlasFolder`, or found in the assets
+// folder around the file) and prints its bones, slots, skins and animations.
+int inspectSkeleton(const std::string& file, const std::string& atlasFolder);
 
 }  // namespace tavrin::cli

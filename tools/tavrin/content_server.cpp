@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -91,6 +92,9 @@ ContentServer::ContentServer(const std::filesystem::path& folder, int port)
     ::listen(listening, SOMAXCONN);
     server_->set_socket_options(httplib::default_socket_options);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() only takes effect once the accept loop runs: a player that ends at once would
+    // otherwise wait for ever on a server that never saw its stop.
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 ContentServer::~ContentServer() {

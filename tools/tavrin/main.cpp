@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
     run->add_flag("--quiet", runOptions.quiet, "Print only the summary");
     run->add_flag("--skip-prelude", runOptions.skipPrelude,
                   "Skip the prelude story of a first start as its skip button does");
+    run->add_option("--taps", runOptions.taps,
+                    "Scripted touches at game times: \"t:x,y\" taps, \"t:x,y>x2,y2[@s]\" drags, "
+                    "\"t:x,y+x,y>x2,y2+x2,y2[@s]\" pinches, separated by spaces");
 
     std::string publishProject, publishOutput, publishKey;
     std::optional<std::uint64_t> publishSeed;
@@ -72,6 +75,13 @@ int main(int argc, char** argv) {
     api->add_flag("--lua", apiLua, "Lua annotations (---@class, ---@field, ...)")->required();
     api->add_option("-o,--output", apiOutput, "File to write (default: standard output)");
 
+    std::string skeletonFile, skeletonAtlas;
+    auto* skeleton = app.add_subcommand(
+        "skeleton", "Check a skeleton file; list its bones, slots, skins and animations");
+    skeleton->add_option("file", skeletonFile, "Skeleton file (JSON)")->required();
+    skeleton->add_option("--atlas", skeletonAtlas,
+                         "Folder of its atlas (default: found in the assets folder around it)");
+
     CLI11_PARSE(app, argc, argv);
 
     try {
@@ -85,6 +95,8 @@ int main(int argc, char** argv) {
             return tavrin::cli::publish(publishProject, publishOutput, publishSeed, publishKey);
         if (app.got_subcommand(api)) return tavrin::cli::writeLuaApi(apiOutput);
         if (app.got_subcommand(serve)) return tavrin::cli::serveContent(serveFolder, servePort);
+        if (app.got_subcommand(skeleton))
+            return tavrin::cli::inspectSkeleton(skeletonFile, skeletonAtlas);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tavrin: %s\n", e.what());
         return 1;

@@ -23,6 +23,7 @@
 #include "core/Timer.h"
 #include "engine/content/content.h"
 #include "engine/host/desktop/desktop_host.h"
+#include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/loop/loop.h"
 #include "engine/net/net.h"
@@ -199,6 +200,7 @@ public:
     Session(const RunOptions& options, const std::string& contentUrl, const fs::path& app)
         : world_(&registry_),
           loop_(world_),
+          input_(loop_),
           http_(Deployment::current().httpOptions()),
           host_(hostOptions(options)),
           content_(contentSettings(app), http_) {
@@ -224,6 +226,7 @@ public:
     World& world() { return world_; }
     const World& world() const { return world_; }
     Loop& loop() { return loop_; }
+    input::Input& input() { return input_; }
     const net::HttpClient& http() const { return http_; }
 
     // Whether anything under way could still move start-up on: a request in flight, a timer
@@ -238,6 +241,7 @@ private:
     ComponentRegistry registry_;
     World world_;
     Loop loop_;
+    input::Input input_;  // touches for the game and the UI event system
     net::HttpClient http_;
     host::DesktopHost host_;
     notify::DesktopNotifications notifications_;
@@ -274,6 +278,21 @@ public:
     int uncaughtErrors() const { return errors_; }
     const std::string& firstError() const { return firstError_; }
     const std::string& lastError() const { return lastError_; }
+    int stageClicks() const { return stageClicks_; }
+    const std::optional<Vector2>& firstClick() const { return firstClick_; }
+
+    // The first line the log file gained after the first stage click: the scripts hear an
+    // event right after its native listeners, so what they log in answer comes first.
+    std::optional<std::string> answerToFirstClick() const {
+        const std::string path = LogManager::logPath();
+        if (!firstClickLogSize_ || !storage::exists(path)) return std::nullopt;
+        const std::string text = storage::readAll(path);
+        if (*firstClickLogSize_ >= text.size()) return std::nullopt;
+        const std::size_t end = std::min(text.find('\n', *firstClickLogSize_), text.size());
+        std::string line = text.substr(*firstClickLogSize_, end - *firstClickLogSize_);
+        if (const auto mark = line.find(" : "); mark != std::string::npos) line.erase(0, mark + 3);
+        return line;
+    }
 
     // The messages of the error lines the log file gained during the run.
     std::vector<std::string> errorLines() const {
@@ -302,6 +321,9 @@ private:
     bool gameInit_ = false, sceneActive_ = false, loadComplete_ = false;
     int errors_ = 0;
     std::string firstError_, lastError_;
+    int stageClicks_ = 0;
+    std::optional<Vector2> firstClick_;
+    std::optional<std::size_t> firstClickLogSize_;
     log::Subscription subscription_ = 0;
     const std::vector<std::pair<GameEvent, Listener>> listeners_{
         {GameEvent::Loading, Listener(Listener::Function([this](const EventPayload& p) {
@@ -311,6 +333,12 @@ private:
         {GameEvent::GameInit, on(gameInit_)},
         {GameEvent::ActiveScene, on(sceneActive_)},
         {GameEvent::LoadComplete, on(loadComplete_)},
+        {GameEvent::ClickStage, Listener(Listener::Function([this](const EventPayload& p) {
+             if (stageClicks_++ > 0) return;
+             if (const Vector2* at = p.vector2()) firstClick_ = *at;
+             const std::string path = LogManager::logPath();
+             firstClickLogSize_ = storage::exists(path) ? fs::file_size(path) : 0;
+         }))},
     };
 };
 
@@ -447,7 +475,7 @@ void play(Session& session, const RunOptions& options) {
 
 // Prints what happened, the verdict last; returns the exit code.
 int report(Session& session, const Watch& watch, const ScreenWatch& screens,
-           const ContentSource& content, const StartUp& startUp) {
+           const ContentSource& content, const StartUp& startUp, std::size_t scriptedTouches) {
     World& world = session.world();
     const std::vector<std::string> errorLines = watch.errorLines();
     std::printf(
@@ -465,6 +493,15 @@ int report(Session& session, const Watch& watch, const ScreenWatch& screens,
         std::printf("first uncaught error: %s\n", oneLine(watch.firstError()).c_str());
     if (!errorLines.empty())
         std::printf("first error line: %s\n", oneLine(errorLines.front()).c_str());
+    if (scriptedTouches > 0) {
+        std::string clicks = fmt::format("tavrin run: {} scripted touches, {} stage clicks",
+                                         scriptedTouches, watch.stageClicks());
+        if (const auto& at = watch.firstClick())
+            clicks += fmt::format(" (the first at {},{})", at->x, at->y);
+        if (const auto answer = watch.answerToFirstClick())
+            clicks += "; the scripts answered: " + oneLine(*answer);
+        std::printf("%s\n", clicks.c_str());
+    }
     std::printf("tavrin run: screens %s\n", screens.sequence().c_str());
     const bool ok = startUp.reached && watch.sceneActive() && screens.gameBegan() &&
                     watch.uncaughtErrors() == 0;
@@ -481,6 +518,9 @@ int report(Session& session, const Watch& watch, const ScreenWatch& screens,
 }  // namespace
 
 int runPlayer(const RunOptions& options) {
+    // A malformed line is refused before anything starts.
+    std::vector<input::Gesture> touches = input::parseTouchScript(options.taps);
+    const std::size_t scriptedTouches = touches.size();
     std::optional<log::ConsoleSink> previousSink;
     if (options.quiet) previousSink = log::setConsoleSink([](std::string_view) {});
     Deployment::load();
@@ -490,6 +530,7 @@ int runPlayer(const RunOptions& options) {
     int exitCode = 1;
     {
         Session session(options, content.url(), app);
+        session.input().play(std::move(touches));
         Watch watch(options.quiet);
         ScreenWatch screens(options.skipPrelude);
         StartUp result = startUp(session, watch, screens, options, app);
@@ -501,7 +542,7 @@ int runPlayer(const RunOptions& options) {
         }
         watch.endProgress();
         if (previousSink) log::setConsoleSink(*previousSink);
-        exitCode = report(session, watch, screens, content, result);
+        exitCode = report(session, watch, screens, content, result, scriptedTouches);
     }
     return exitCode;
 }

@@ -74,7 +74,7 @@ struct AssetEntry {
     std::vector<std::shared_ptr<AssetEntry>> dependencies;  // atlases, each held once
     std::shared_ptr<BundleFetch> fetch;
     std::shared_ptr<const LoadedBundle> bundleData;
-    std::shared_ptr<void> asset;  // TemplateAsset, SpriteAtlas, AudioClip or SceneData
+    std::shared_ptr<void> asset;  // TemplateAsset, SpriteAtlas, AudioClip, SceneData, skeleton
     std::string error;
 
     float percent() const;
@@ -187,6 +187,7 @@ std::shared_ptr<LocatorsOperation> startCatalogUpdate(Core& core, std::vector<st
 std::shared_ptr<Operation> startDownload(Core& core, const std::vector<std::string>& keys);
 std::shared_ptr<TemplateLoad> startTemplateLoad(Core& core, std::string_view address);
 std::shared_ptr<AtlasLoad> startAtlasLoad(Core& core, std::string_view address);
+std::shared_ptr<SkeletonLoad> startSkeletonLoad(Core& core, std::string_view address);
 std::shared_ptr<AudioLoad> startAudioLoad(Core& core, std::string_view address);
 std::shared_ptr<SceneLoad> startSceneLoad(Core& core, std::string_view address,
                                           bool activateOnLoad);

@@ -701,4 +701,9 @@ void saveScreenshot(World& world, const std::filesystem::path& path) {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:swrast_dri.so\nleak:libEGL_mesa.so\n";
 }
+// The leak check's tracer can read a stale dynamic-TLS entry of a library the driver loaded
+// and crash at exit; it leaves dynamic TLS alone.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
 #endif

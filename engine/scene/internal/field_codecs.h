@@ -3,6 +3,7 @@
 // colours, references and lists. Only registry.h includes this, after declaring FieldCodec.
 #include <nlohmann/json.hpp>
 
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -23,6 +24,10 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
     static constexpr FieldKind kind = std::is_integral_v<T> ? FieldKind::Int : FieldKind::Float;
     static T read(const nlohmann::json& j, const ReferenceMap&) {
         if (!j.is_number()) throw SceneError("expected a number, got " + j.dump());
+        if (std::is_integral_v<T> && j.is_number_float() &&
+            !(j.get<double>() > std::numeric_limits<T>::min() - 1.0 &&
+              j.get<double>() < std::numeric_limits<T>::max() + 1.0))
+            throw SceneError("number out of range: " + j.dump());
         return j.get<T>();
     }
     static nlohmann::json write(T v, const ReferenceMap&) { return v; }

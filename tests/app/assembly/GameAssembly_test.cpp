@@ -11,15 +11,20 @@
 #include "core/GameEvent.h"
 #include "core/Timer.h"
 #include "engine/audio/audio.h"
+#include "engine/physics2d/physics2d_script_api.h"
 #include "engine/render/render.h"
+#include "engine/render/render_script_api.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "engine/script/scene_script_api.h"
+#include "engine/skeletal/renderers.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_script_api.h"
+#include "lua/Extension.h"
 #include "lua/LuaManager.h"
 #include "online/GameManager.h"
 #include "tests/app/GameServicesFixture.h"
+#include "tests/assets/AssetsFixture.h"
 #include "update/EntryManager.h"
 #include "update/PackUtil.h"
 
@@ -231,6 +236,7 @@ TEST_F(GameAssemblyTest, EveryComponentTypeOfTheGameIsAPublishedClassOfItsName) 
     ComponentRegistry engineTypes;
     registerRenderTypes(engineTypes);
     registerUiTypes(engineTypes);
+    skeletal::registerSkeletalTypes(engineTypes);
     audio::registerAudioTypes(engineTypes);
     for (const auto& type : test::gameRegistry().types()) {
         if (engineTypes.find(type->type)) continue;
@@ -288,6 +294,26 @@ TEST_F(GameAssemblyTest, ScriptsReadThePipelinesFoldersAndPatchItsOperationsWith
     vm().run("tavrin.hotfix('EntryManager', 'getRemotePath', nil)");
 }
 
+// The helper library asks the resource manager for the sprites it loads.
+using AssembledSpriteLoads = assetstest::AssetsTest;
+
+TEST_F(AssembledSpriteLoads, ExtensionSourceLoadsAtlasesThroughTheResourceManager) {
+    resources();
+    auto& image = h.world().createUiObject("Icon").addComponent<Image>();
+    Extension::Source(image, "my-icons-mid/dot", false);  // the atlas address holds no slash
+    EXPECT_FALSE(image.enabled());
+    EXPECT_EQ(consoleCount("加载图集my-icons-mid"), 1);
+    for (int frame = 0; frame < 20 && !image.enabled(); ++frame) h.step();
+    ASSERT_TRUE(image.enabled());
+    ASSERT_TRUE(image.sprite);
+    EXPECT_EQ(image.sprite->name, "dot");
+    Extension::Source(image, "my-icons-mid/comet", false);  // cached: answered at once
+    EXPECT_TRUE(image.enabled());
+    EXPECT_EQ(image.sprite, nullptr);
+    EXPECT_EQ(consoleCount("error my-icons-mid/comet"), 1);
+    EXPECT_EQ(consoleCount("加载图集my-icons-mid"), 1);
+}
+
 }  // namespace
 
 TEST(GameScriptApi, EveryClassAndOperationOfTheGameHasItsLineInTheAnnotations) {
@@ -297,6 +323,8 @@ TEST(GameScriptApi, EveryClassAndOperationOfTheGameHasItsLineInTheAnnotations) {
     // The engine modules' classes are theirs to describe.
     script::Vm engine;
     script::registerSceneScriptApi(engine.registry());
+    script::registerRenderScriptApi(engine.registry());
+    script::registerPhysics2DScriptApi(engine.registry());
     script::registerUiScriptApi(engine.registry());
     const std::string engineText = engine.registry().luaAnnotations();
     // Each block of the file is one class, function or enumeration; a class's or function's

@@ -145,5 +145,37 @@ TEST_F(SpriteFieldTest, MalformedSpriteValuesAreSceneErrors) {
     EXPECT_EQ(harness_.world().objectCount(), before);
 }
 
+TEST(SpriteRenderer, BoundsFollowThePivotFlipsAndTheWholeTransform) {
+    test::Harness harness;
+    GameObject& parent = harness.world().createObject("Parent");
+    parent.transform().setLocalScale({2, 2, 1});
+    GameObject& object = harness.world().createObject("Sprite");
+    object.transform().setParent(&parent.transform(), false);
+    object.transform().setLocalEulerAngles({0, 0, 90});
+    parent.transform().setPosition({10, 5, 3});
+    auto& renderer = object.addComponent<SpriteRenderer>();
+    EXPECT_EQ(renderer.bounds(), (Bounds{{10, 5, 3}, {0, 0, 0}})) << "no sprite";
+
+    // 4 x 2 units with the pivot a quarter in: locally x -1..3, y -1..1.
+    renderer.sprite =
+        std::make_shared<Sprite>(Sprite{"s", "", nullptr, {0, 0, 40, 20}, {0.25f, 0.5f}, 10.0f});
+    struct Case {
+        bool flipX;
+        Vector3 min, max;
+    };
+    // Scaled by 2 and turned a quarter: local (x, y) lands at (-2y, 2x) from the parent.
+    const Case cases[] = {{false, {8, 3, 3}, {12, 11, 3}}, {true, {8, -1, 3}, {12, 7, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flipX);
+        renderer.flipX = c.flipX;
+        const Bounds b = renderer.bounds();
+        EXPECT_NEAR(b.min().x, c.min.x, 1e-4f);
+        EXPECT_NEAR(b.min().y, c.min.y, 1e-4f);
+        EXPECT_NEAR(b.max().x, c.max.x, 1e-4f);
+        EXPECT_NEAR(b.max().y, c.max.y, 1e-4f);
+        EXPECT_NEAR(b.center.z, 3, 1e-4f);
+    }
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -152,6 +152,35 @@ TEST(Player, EarlyEndsExitAtOnceWithTheReason) {
     EXPECT_NE(runCli("publish /no/such/project -o /tmp").exitCode, 0);
 }
 
+// Scripted touches at game times reach the game's touch input, and a tap the scripts.
+TEST(Player, ScriptedTapsReachTheScriptsAsStageClicks) {
+    struct Case {
+        const char* taps;
+        std::string line;  // the report's line about them
+    };
+    const Case cases[] = {
+        {"1.0:540,1200",
+         "tavrin run: 1 scripted touches, 1 stage clicks (the first at 540,1200); the scripts "
+         "answered: stage click at 540,1200: the first guest hops"},
+        // A drag is no click; the second tap is.
+        {"1:100,100>700,900 2.5:300,400",
+         "tavrin run: 2 scripted touches, 1 stage clicks (the first at 300,400); the scripts "
+         "answered: stage click at 300,400: the first guest hops"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taps);
+        const Result r =
+            runCli(std::string("run --quiet --skip-prelude --taps \"") + c.taps + "\"");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find(c.line + "\n"), std::string::npos) << r.output;
+        EXPECT_EQ(lastLine(r.output), "tavrin run: reached the first playable frame");
+    }
+    const Result bad = runCli("run --quiet --taps \"soon:1,2\"");
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_NE(bad.output.find("tavrin: "), std::string::npos) << bad.output;
+    EXPECT_EQ(bad.output.find("tavrin run:"), std::string::npos) << "nothing started";
+}
+
 TEST(Player, StartsAgainstNginx) {
     const char* nginx = "/usr/sbin/nginx";
     if (::access(nginx, X_OK) != 0) GTEST_SKIP() << "nginx is not installed";

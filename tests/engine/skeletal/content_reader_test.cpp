@@ -1,0 +1,127 @@
+#include <nlohmann/json.hpp>
+
+#include "engine/content/catalog.h"
+#include "engine/skeletal/content_reader.h"
+#include "engine/skeletal/renderers.h"
+#include "engine/skeletal/skeleton.h"
+#include "tests/engine/content/content_fixture.h"
+
+namespace tavrin::test {
+namespace {
+
+using content::Status;
+using nlohmann::json;
+
+// A skeleton drawing from the sample project's "ui/icons" atlas.
+constexpr const char* kWalker = R"({
+  "atlas": "ui/icons",
+  "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 2}],
+  "slots": [{"name": "hand", "bone": "arm", "attachment": "hand"}],
+  "skins": [{"name": "default", "attachments": [
+    {"slot": "hand", "placeholder": "hand", "sprite": "star"}]}],
+  "animations": [{"name": "wave", "bones": [{"bone": "arm", "rotate": [
+    {"time": 0, "angle": 0}, {"time": 0.5, "angle": 45}]}]}]
+})";
+
+class SkeletonContentTest : public ContentTest {
+protected:
+    SkeletonContentTest() {
+        skeletal::installContentReader();
+        project_.set("people/skeletons/people/Walker.json", kWalker);
+    }
+};
+
+TEST_F(SkeletonContentTest, PublishesAndLoadsASkeletonWithItsAtlasByAddress) {
+    const fs::path catalogFile = publish(app_.path());
+    const content::Catalog catalog = content::parseCatalog(readFile(catalogFile), "main");
+    const content::AssetInfo& info = catalog.assets.at("people/Walker");
+    EXPECT_EQ(info.type, content::AssetType::Skeleton);
+    EXPECT_EQ(info.dependencies, (std::vector<std::string>{"ui/icons"}));
+
+    auto& system = initialized(settings(false));
+    auto load = system.loadSkeleton("people/Walker");
+    ASSERT_TRUE(finish(load));
+    ASSERT_EQ(load->status(), Status::Succeeded) << load->error();
+    auto data = load->result();
+    EXPECT_EQ(data->address(), "people/Walker");
+    auto atlas = system.loadAtlas("ui/icons");
+    ASSERT_TRUE(finish(atlas));
+    EXPECT_EQ(data->defaultSkin()->attachment(0, "hand")->sprite,
+              atlas->result()->getSprite("star"));
+    EXPECT_EQ(skeletal::SkeletonData::findLive("people/Walker"), data);
+
+    // A template names the loaded skeleton by address.
+    skeletal::registerSkeletalTypes(registry_);
+    GameObject& walker = world().instantiate(
+        json{{"name", "Walker"},
+             {"components",
+              {{{"type", "SkeletonRenderer"},
+                {"fields", {{"skeletonData", "people/Walker"}, {"animationName", "wave"}}}}}}});
+    harness().step(15, 1.0f / 60);
+    auto* renderer = walker.getComponent<skeletal::SkeletonRenderer>();
+    EXPECT_NEAR(renderer->skeleton()->findBone("arm")->pose.rotation, 22.5f, 1e-3);
+
+    // The wrong kind for the address, and an address no catalog lists.
+    auto asTemplate = system.loadTemplate("people/Walker");
+    ASSERT_TRUE(finish(asTemplate));
+    EXPECT_NE(asTemplate->error().find("is a skeleton, not a template"), std::string::npos);
+    auto missing = system.loadSkeleton("people/Runner");
+    ASSERT_TRUE(finish(missing));
+    EXPECT_EQ(missing->status(), Status::Failed);
+
+    // Released and unused, it is freed with nothing else holding it.
+    walker.destroy();
+    harness().step();
+    system.release(load);
+    data.reset();
+    system.unloadUnusedAssets();
+    EXPECT_EQ(skeletal::SkeletonData::findLive("people/Walker"), nullptr);
+}
+
+TEST_F(SkeletonContentTest, PublishingRefusesBrokenSkeletonsNamingTheFileAndPlace) {
+    json badSprite = json::parse(kWalker);
+    badSprite["skins"][0]["attachments"][0]["sprite"] = "sun";
+    json otherAtlas = json::parse(kWalker);
+    otherAtlas["atlas"] = "ui/none";
+    struct Case {
+        const char* name;
+        std::string file, bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a sprite the atlas lacks", "Walker.json", badSprite.dump(),
+         "Walker.json: $.skins[0].attachments[0].sprite: atlas ui/icons has no sprite \"sun\""},
+        {"an atlas the project lacks", "Walker.json", otherAtlas.dump(),
+         "Walker.json names atlas ui/none, which the project lacks"},
+        {"not JSON", "Walker.json", "{", "Walker.json: $: not valid JSON"},
+        {"not a .json file", "Walker.txt", kWalker, "Walker.txt: expected a .json file here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        project_.remove("people");
+        project_.set("people/skeletons/people/" + c.file, c.bytes);
+        TempDir out;
+        try {
+            content::publishContent(project_.folder(), out.path());
+            ADD_FAILURE() << "published";
+        } catch (const content::PublishError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(out.path() / "catalog_main.json"));
+    }
+}
+
+TEST_F(SkeletonContentTest, WithoutTheReaderSkeletonsNeitherPublishNorLoad) {
+    publish(app_.path());
+    auto& system = initialized(settings(false));
+    content::setSkeletonReader({});
+    TempDir out;
+    EXPECT_THROW(content::publishContent(project_.folder(), out.path()), content::PublishError);
+    auto load = system.loadSkeleton("people/Walker");
+    ASSERT_TRUE(finish(load));
+    EXPECT_NE(load->error().find("no skeleton reader is installed"), std::string::npos);
+    skeletal::installContentReader();
+}
+
+}  // namespace
+}  // namespace tavrin::test
