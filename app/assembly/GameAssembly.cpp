@@ -45,11 +45,19 @@
 #include "online/GameManager.h"
 #include "online/MyLocalNotification.h"
 #include "online/OnlineScriptApi.h"
-#include "ui/UiKitTypes.h"
+#include "screens/ScreensScriptApi.h"
+#include "screens/UIPopups.h"
+#include "screens/UIPreludeFrame.h"
+#include "screens/UIPreludeMain.h"
+#include "screens/UIPrivacyBox.h"
+#include "screens/UIStart.h"
 #include "ui/UiKitScriptApi.h"
+#include "ui/UiKitTypes.h"
 #include "update/EntryManager.h"
 #include "update/PackUtil.h"
 #include "update/Paths.h"
+#include "update/UILoading.h"
+#include "update/UIUpdateTips.h"
 #include "update/UpdateScriptApi.h"
 
 namespace {
@@ -127,6 +135,28 @@ void connectSubsystems() {
     };
 }
 
+template <class T>
+void addDescribed(tavrin::ComponentRegistry& registry, const char* name) {
+    auto type = registry.add<T>(name);
+    T::describeFields(type);
+}
+
+// The loading screen, the update prompt and the start screens of the first scene.
+void registerScreenTypes(tavrin::ComponentRegistry& registry) {
+    addDescribed<UILoading>(registry, "UILoading");
+    addDescribed<UIUpdateTips>(registry, "UIUpdateTips");
+    addDescribed<UIStart>(registry, "UIStart");
+    addDescribed<UIPrivacyBox>(registry, "UIPrivacyBox");
+    registry.add<UIAge>("UIAge").message("Hide", &UIAge::Hide);
+    registry.add<UIError>("UIError")
+        .field("txtError", &UIError::txtError)
+        .message("Hide", &UIError::Hide);
+    addDescribed<UIPreludeMain>(registry, "UIPreludeMain");
+    addDescribed<UIPreludeFrame1>(registry, "UIPreludeFrame1");
+    addDescribed<UIPreludeFrame2>(registry, "UIPreludeFrame2");
+    addDescribed<UIPreludeFrame3>(registry, "UIPreludeFrame3");
+}
+
 void registerGameTypes(tavrin::ComponentRegistry& registry) {
     tavrin::registerRenderTypes(registry);
     tavrin::registerUiTypes(registry);
@@ -170,6 +200,7 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
         .field("commonColor", &StickHeroView::commonColor);
     registerHouseTypes(registry);
     registerCharactersTypes(registry);
+    registerScreenTypes(registry);
 }
 
 }  // namespace
@@ -195,4 +226,5 @@ void registerGameScriptApi(tavrin::script::Registry& registry) {
     registerCharactersScriptApi(registry);
     registerUiKitScriptApi(registry);
     registerMinigamesScriptApi(registry);
+    registerScreensScriptApi(registry);
 }

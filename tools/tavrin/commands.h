@@ -16,6 +16,7 @@ struct RunOptions {
     std::string channel, catalog;
     bool hostRefuses = false;
     bool quiet = false;
+    bool skipPrelude = false;  // skip the prelude story when it shows
     std::string taps;  // scripted touches at game times, "t:x,y ..." (engine/input's form)
     bool watch = false;  // reload changed Lua modules while the game runs (development)
 };

@@ -39,6 +39,7 @@
 #include "tools/tavrin/commands.h"
 #include "tools/tavrin/content_server.h"
 #include "tools/tavrin/script_watcher.h"
+#include "tools/tavrin/screen_watch.h"
 #include "update/EntryManager.h"
 #include "update/PackUtil.h"
 #include "update/Paths.h"
@@ -443,7 +444,8 @@ struct StartUp {
 
 // Loads the first scene and steps frames until LoadComplete, or until start-up has ended,
 // has nothing left to wait for, or runs out of time.
-StartUp startUp(Session& session, Watch& watch, const RunOptions& options, const fs::path& app) {
+StartUp startUp(Session& session, Watch& watch, ScreenWatch& screens, const RunOptions& options,
+                const fs::path& app) {
     const auto started = Clock::now();
     const auto firstScene =
         nlohmann::json::parse(storage::readAll((app / "FirstScene.json").string()));
@@ -462,6 +464,7 @@ StartUp startUp(Session& session, Watch& watch, const RunOptions& options, const
         const bool requesting = session.http().inFlight() > 0;
         const double before = world.time().exactTime;
         pacer.step(session.loop());
+        screens.observe(world);
         if (!requesting) idleGameTime += world.time().exactTime - before;
         // Give the loopback server a moment when the frame only waited for it.
         if (requesting && !pacer.realtime())
@@ -483,6 +486,25 @@ ScriptWatcher scriptWatcher(const ContentSource& content, const fs::path& projec
                                            fs::copy_options::overwrite_existing);
                              PackUtil::prepare(UpdatePaths::storedPack());
                          });
+}
+
+// Steps on from LoadComplete through the start screens until the scripts' game begins;
+// why not, when it does not within the start-up limit of game time.
+std::optional<std::string> awaitGameBegin(Session& session, ScreenWatch& screens,
+                                          const RunOptions& options) {
+    FramePacer pacer(options);
+    World& world = session.world();
+    const double limit = world.time().exactTime + kStartUpLimitSeconds;
+    while (!screens.gameBegan()) {
+        if (session.loop().quitRequested()) return "the app quit on the start screens";
+        if (world.time().exactTime > limit)
+            return screens.preludeShowing()
+                       ? "the prelude story waits for taps (--skip-prelude skips it)"
+                       : "the start screens did not raise GameBeginShow";
+        pacer.step(session.loop());
+        screens.observe(world);
+    }
+    return std::nullopt;
 }
 
 // The example scripts for `options.seconds` of game time; with a watcher, changed scripts
@@ -519,8 +541,8 @@ std::string walkersLine(const World& world) {
 }
 
 // Prints what happened, the verdict last; returns the exit code.
-int report(Session& session, const Watch& watch, const ContentSource& content,
-           const StartUp& startUp, std::size_t scriptedTouches) {
+int report(Session& session, const Watch& watch, const ScreenWatch& screens,
+           const ContentSource& content, const StartUp& startUp, std::size_t scriptedTouches) {
     World& world = session.world();
     const std::vector<std::string> errorLines = watch.errorLines();
     std::printf(
@@ -549,7 +571,9 @@ int report(Session& session, const Watch& watch, const ContentSource& content,
             clicks += "; the scripts answered: " + oneLine(*answer);
         std::printf("%s\n", clicks.c_str());
     }
-    const bool ok = startUp.reached && watch.sceneActive() && watch.uncaughtErrors() == 0;
+    std::printf("tavrin run: screens %s\n", screens.sequence().c_str());
+    const bool ok = startUp.reached && watch.sceneActive() && screens.gameBegan() &&
+                    watch.uncaughtErrors() == 0;
     std::string verdict = "reached the first playable frame";
     if (!startUp.reached)
         verdict = startUp.reason;
@@ -584,11 +608,17 @@ int runPlayer(const RunOptions& options) {
         Watch watch(options.quiet);
         std::optional<ScriptWatcher> watcher;
         if (options.watch) watcher.emplace(scriptWatcher(content, project));
-        const StartUp result = startUp(session, watch, options, app);
-        if (result.reached) play(session, options, watcher ? &*watcher : nullptr);
+        ScreenWatch screens(options.skipPrelude);
+        StartUp result = startUp(session, watch, screens, options, app);
+        if (result.reached) {
+            if (auto reason = awaitGameBegin(session, screens, options))
+                result = {false, *reason, result.seconds};
+            else
+                play(session, options, watcher ? &*watcher : nullptr);
+        }
         watch.endProgress();
         if (previousSink) log::setConsoleSink(*previousSink);
-        exitCode = report(session, watch, content, result, scriptedTouches);
+        exitCode = report(session, watch, screens, content, result, scriptedTouches);
     }
     return exitCode;
 }
