@@ -288,6 +288,10 @@ void Extension::Alpha(Text& txt, float a) {
     setAlpha(txt, a);
 }
 
+void Extension::Alpha(Graphic& skg, float a) {
+    setAlpha(skg, a);
+}
+
 void Extension::Color(Image& img, float r, float g, float b, float a) {
     img.color = {r, g, b, a};
 }
@@ -298,6 +302,10 @@ void Extension::Color(SpriteRenderer& img, float r, float g, float b, float a) {
 
 void Extension::Color(Text& txt, float r, float g, float b, float a) {
     txt.color = {r, g, b, a};
+}
+
+void Extension::Color(Graphic& skg, float r, float g, float b, float a) {
+    skg.color = {r, g, b, a};
 }
 
 void Extension::UpdateSpriteMaterial(Transform& tr, bool bHighlight) {

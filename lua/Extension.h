@@ -27,6 +27,7 @@ namespace tavrin {
 class Camera;
 class Canvas;
 class Component;
+class Graphic;
 class Image;
 class RectTransform;
 class ScrollRect;
@@ -122,9 +123,12 @@ public:
     static void Alpha(tavrin::Image& img, float a);
     static void Alpha(tavrin::SpriteRenderer& img, float a);
     static void Alpha(tavrin::Text& txt, float a);
+    // Any other UI graphic, such as a skeleton drawn as a UI element.
+    static void Alpha(tavrin::Graphic& skg, float a);
     static void Color(tavrin::Image& img, float r, float g, float b, float a);
     static void Color(tavrin::SpriteRenderer& img, float r, float g, float b, float a);
     static void Color(tavrin::Text& txt, float r, float g, float b, float a);
+    static void Color(tavrin::Graphic& skg, float r, float g, float b, float a);
     // Alpha 0.01 (highlighted) or 1 on the object's sprite renderer, or else on those of its
     // direct children.
     static void UpdateSpriteMaterial(Transform& tr, bool bHighlight);

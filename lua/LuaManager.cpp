@@ -5,7 +5,50 @@
 #include <utility>
 
 #include "app/Subsystems.h"
+#include "engine/log/log.h"
 #include "engine/scene/world.h"
+
+namespace {
+
+// (name, source) -> "" once the module runs in place of the old one, else the error.
+constexpr const char* kReloader = R"lua(
+return function(name, source)
+    if package.loaded[name] == nil then return "" end
+    local chunk, err = load(source, "@" .. name, "t")
+    if not chunk then return err end
+    local ok, result = xpcall(chunk, debug.traceback, name)
+    if not ok then return tostring(result) end
+    if result == nil then result = true end
+    local old = package.loaded[name]
+    if type(old) ~= "table" or type(result) ~= "table" then
+        package.loaded[name] = result
+        return ""
+    end
+    if type(result.__reload) == "function" then
+        ok, err = xpcall(result.__reload, debug.traceback, old, result)
+        return ok and "" or tostring(err)
+    end
+    -- The new functions reach their module through an upvalue (local M): point it at the
+    -- table the game holds.
+    for _, v in pairs(result) do
+        if type(v) == "function" then
+            local i = 1
+            while true do
+                local upName, value = debug.getupvalue(v, i)
+                if upName == nil then break end
+                if value == result then debug.setupvalue(v, i, old) end
+                i = i + 1
+            end
+        end
+    end
+    for k, v in pairs(result) do
+        if type(v) == "function" or old[k] == nil then old[k] = v end
+    end
+    return ""
+end
+)lua";
+
+}  // namespace
 
 LuaManager::LuaManager() : luaEnv(std::make_unique<tavrin::script::Vm>()) {
     rootPath = "";
@@ -92,6 +135,38 @@ void LuaManager::GC() {
     if (auto* p = kGC.patch()) [[unlikely]]
         return p->call(this);
     luaEnv->collectGarbage();
+}
+
+bool LuaManager::reloadModule(const std::string& moduleName) {
+    if (auto* p = kReloadModule.patch()) [[unlikely]]
+        return p->call<bool>(this, moduleName);
+    std::string name = moduleName;
+    const std::optional<std::string> source = CustomLoader(name);
+    if (!source) {
+        tavrin::log::console("reload " + moduleName + ": not in the script pack");
+        return false;
+    }
+    if (!reloader_)
+        reloader_ = luaEnv->run<std::function<std::string(const std::string&, const std::string&)>>(
+            kReloader, "reloader");
+    const std::string error = reloader_(moduleName, *source);
+    if (error.empty()) return true;
+    tavrin::log::console("reload " + moduleName + " failed: " + error);
+    return false;
+}
+
+std::optional<std::string> LuaManager::moduleName(const std::string& entry) const {
+    constexpr std::string_view kExtension = ".lua";
+    if (!entry.ends_with(kExtension)) return std::nullopt;
+    for (const std::string& prefix : luaPath) {
+        if (!entry.starts_with(prefix) || entry.size() <= prefix.size() + kExtension.size())
+            continue;
+        std::string name =
+            entry.substr(prefix.size(), entry.size() - prefix.size() - kExtension.size());
+        std::replace(name.begin(), name.end(), '/', '.');
+        return name;
+    }
+    return std::nullopt;
 }
 
 void LuaManager::onDestroy() {

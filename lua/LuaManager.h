@@ -44,6 +44,18 @@ public:
     void onEvent(std::int32_t evt, const tavrin::script::Payload& param) override;
     void loadLuaScene(const std::string& sceneName);
     void GC();
+    // Development only: runs the pack's current source of a module that has been required (one
+    // that has not is left to load when first required),
+    // in place of the running one. A module table stays the table the game holds: its
+    // functions are replaced (their references to the new table made to the old one) and
+    // fields it did not have are added, while the fields it has keep their values; a module that
+    // defines `__reload(old, new)` does this itself (the old table stays loaded). A module that
+    // fails to load or run leaves the previous one running: false, with the error (file and line)
+    // written to the console.
+    bool reloadModule(const std::string& moduleName);
+    // The module a pack entry holds ("Assets/Scripts/Lua/ui/shop.lua" is "ui.shop"): the
+    // entry under the first prefix of `luaPath` it starts with; none for other entries.
+    std::optional<std::string> moduleName(const std::string& entry) const;
 
     // Per frame: VM housekeeping, then tick(dt). Per fixed step: fixed(dt).
     void update() override;
@@ -68,6 +80,9 @@ public:
     std::unique_ptr<IEvent> luaEventMgr;
 
 private:
+    // The reloading routine, made in the VM on first use.
+    std::function<std::string(const std::string&, const std::string&)> reloader_;
+
     static inline tavrin::script::PatchSlot kCtor{"LuaManager", ".ctor"};
     static inline tavrin::script::PatchSlot kPreload{"LuaManager", "Preload"};
     static inline tavrin::script::PatchSlot kInit{"LuaManager", "Init"};
@@ -78,5 +93,6 @@ private:
     static inline tavrin::script::PatchSlot kOnEvent{"LuaManager", "onEvent"};
     static inline tavrin::script::PatchSlot kLoadLuaScene{"LuaManager", "loadLuaScene"};
     static inline tavrin::script::PatchSlot kGC{"LuaManager", "GC"};
+    static inline tavrin::script::PatchSlot kReloadModule{"LuaManager", "reloadModule"};
     static inline tavrin::script::PatchSlot kOnDestroy{"LuaManager", "OnDestroy"};
 };

@@ -40,6 +40,7 @@ void registerExtension(Registry& registry) {
     using E = Extension;
     using tavrin::Canvas;
     using tavrin::Component;
+    using tavrin::Graphic;
     using tavrin::Image;
     using tavrin::RectTransform;
     using tavrin::SpriteRenderer;
@@ -150,12 +151,17 @@ void registerExtension(Registry& registry) {
                    doc("Sets the alpha, colour kept"))
         .extension("Alpha", pick<void(Text&, float)>(&E::Alpha), args("txt", "a"),
                    doc("Sets the alpha, colour kept"))
+        .extension("Alpha", pick<void(Graphic&, float)>(&E::Alpha), args("skg", "a"),
+                   doc("Sets the alpha of any other UI graphic (a UI skeleton), colour kept"))
         .extension("Color", pick<void(Image&, float, float, float, float)>(&E::Color),
                    args("img", "r", "g", "b", "a"), doc("Sets the colour"))
         .extension("Color", pick<void(SpriteRenderer&, float, float, float, float)>(&E::Color),
                    args("img", "r", "g", "b", "a"), doc("Sets the colour"))
         .extension("Color", pick<void(Text&, float, float, float, float)>(&E::Color),
                    args("txt", "r", "g", "b", "a"), doc("Sets the colour"))
+        .extension("Color", pick<void(Graphic&, float, float, float, float)>(&E::Color),
+                   args("skg", "r", "g", "b", "a"),
+                   doc("Sets the colour of any other UI graphic (a UI skeleton)"))
         .extension(
             "UpdateSpriteMaterial", &E::UpdateSpriteMaterial, args("tr", "bHighlight"),
             doc("Alpha 0.01 (highlighted) or 1 on the object's sprite, else on its children's"));

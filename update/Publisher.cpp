@@ -6,6 +6,7 @@
 
 #include "app/Utils.h"
 #include "engine/content/publish.h"
+#include "engine/nav/nav.h"
 #include "engine/storage/signature.h"
 #include "engine/storage/storage.h"
 #include "update/PackUtil.h"
@@ -86,6 +87,9 @@ PublishResult publishProject(const PublishSettings& settings, const ComponentReg
     content::PublishOptions options;
     options.catalogId = project.value("catalogId", options.catalogId);
     options.components = &components;
+    options.bakeNavMesh = [](const nlohmann::json& description) {
+        return nav::bakeNavMesh(description.dump());
+    };
     content::publishContent(settings.project / required(project, "assets"), r.contentFolder,
                             options);
 

@@ -8,7 +8,8 @@
 //   <channel>/<version>/<catalog>/Lua.pack      the script pack
 //   <channel>/<version>/<catalog>/Lua.meta      its MD5 text
 //   <channel>/<version>/<catalog>/Lua.pack.sig  its Ed25519 signature (only when signing)
-//   <channel>/<catalog>/content/                catalog, hash file and bundles
+//   <channel>/<catalog>/content/                catalog, hash file and bundles (a scene's
+//                                               walkable ground baked into its navigation mesh)
 #include <cstdint>
 #include <filesystem>
 #include <optional>

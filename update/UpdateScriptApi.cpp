@@ -7,6 +7,8 @@
 #include "engine/script/binding.h"
 #include "update/EntryManager.h"
 #include "update/PackUtil.h"
+#include "update/UILoading.h"
+#include "update/UIUpdateTips.h"
 
 using namespace tavrin::script;
 
@@ -87,9 +89,30 @@ void registerPack(Registry& registry) {
                         doc("Whether an entry name is a plain relative path"));
 }
 
+void registerScreens(Registry& registry) {
+    auto loading = Class<UILoading, tavrin::Component>(registry, "UILoading");
+    loading.doc("The loading screen: version, progress bar and the running girl")
+        .method("onLoadComplete", &UILoading::onLoadComplete, args("data"),
+                doc("Finishes loading, or waits while the age notice is open"))
+        .method("OnLoadFinish", &UILoading::OnLoadFinish,
+                doc("Hands over to the prelude story or the start screen"))
+        .method("Hide", &UILoading::Hide, doc("Removes the loading screen"));
+    UILoading::describeFields(loading);
+    auto tips = Class<UIUpdateTips, tavrin::Component>(registry, "UIUpdateTips");
+    tips.doc("The app-update prompt and its download progress")
+        .method("show", &UIUpdateTips::show, doc("Shows the prompt"))
+        .method("Retry", &UIUpdateTips::Retry, doc("Asks again whether to download"))
+        .method("startDownload", &UIUpdateTips::startDownload,
+                doc("Shows the download progress instead of the buttons"))
+        .method("UpdateDownload", &UIUpdateTips::UpdateDownload, args("download", "total"),
+                doc("Shows the downloaded and total bytes"));
+    UIUpdateTips::describeFields(tips);
+}
+
 }  // namespace
 
 void registerUpdateScriptApi(Registry& registry) {
     registerPipeline(registry);
     registerPack(registry);
+    registerScreens(registry);
 }

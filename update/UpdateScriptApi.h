@@ -1,5 +1,6 @@
 #pragma once
-// The content update's classes for the scripts: the update pipeline and the script pack.
+// The content update's classes for the scripts: the update pipeline, the script pack, the
+// loading screen and the update prompt.
 #include "engine/script/registry.h"
 
 void registerUpdateScriptApi(tavrin::script::Registry& registry);

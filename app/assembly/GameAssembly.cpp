@@ -14,6 +14,8 @@
 #include "assets/TransitionalManager.h"
 #include "assets/UISwitchScene.h"
 #include "assets/UITransitional.h"
+#include "characters/CharactersScriptApi.h"
+#include "characters/CharactersTypes.h"
 #include "core/AudioManager.h"
 #include "core/CoreScriptApi.h"
 #include "core/EventManager.h"
@@ -22,6 +24,8 @@
 #include "effects/EffectsScriptApi.h"
 #include "effects/EffectsTypes.h"
 #include "engine/audio/audio.h"
+#include "engine/nav/nav.h"
+#include "engine/nav/nav_script_api.h"
 #include "engine/physics2d/physics2d.h"
 #include "engine/physics2d/physics2d_script_api.h"
 #include "engine/render/render.h"
@@ -32,17 +36,30 @@
 #include "engine/skeletal/renderers.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_script_api.h"
+#include "house/HouseScriptApi.h"
+#include "house/HouseTypes.h"
 #include "lua/Extension.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaScriptApi.h"
+#include "minigames/MinigamesScriptApi.h"
+#include "minigames/ShootGame.h"
+#include "minigames/StickHeroView.h"
 #include "online/GameManager.h"
 #include "online/MyLocalNotification.h"
 #include "online/OnlineScriptApi.h"
+#include "screens/ScreensScriptApi.h"
+#include "screens/UIPopups.h"
+#include "screens/UIPreludeFrame.h"
+#include "screens/UIPreludeMain.h"
+#include "screens/UIPrivacyBox.h"
+#include "screens/UIStart.h"
 #include "ui/UiKitScriptApi.h"
 #include "ui/UiKitTypes.h"
 #include "update/EntryManager.h"
 #include "update/PackUtil.h"
 #include "update/Paths.h"
+#include "update/UILoading.h"
+#include "update/UIUpdateTips.h"
 #include "update/UpdateScriptApi.h"
 
 namespace {
@@ -120,6 +137,28 @@ void connectSubsystems() {
     };
 }
 
+template <class T>
+void addDescribed(tavrin::ComponentRegistry& registry, const char* name) {
+    auto type = registry.add<T>(name);
+    T::describeFields(type);
+}
+
+// The loading screen, the update prompt and the start screens of the first scene.
+void registerScreenTypes(tavrin::ComponentRegistry& registry) {
+    addDescribed<UILoading>(registry, "UILoading");
+    addDescribed<UIUpdateTips>(registry, "UIUpdateTips");
+    addDescribed<UIStart>(registry, "UIStart");
+    addDescribed<UIPrivacyBox>(registry, "UIPrivacyBox");
+    registry.add<UIAge>("UIAge").message("Hide", &UIAge::Hide);
+    registry.add<UIError>("UIError")
+        .field("txtError", &UIError::txtError)
+        .message("Hide", &UIError::Hide);
+    addDescribed<UIPreludeMain>(registry, "UIPreludeMain");
+    addDescribed<UIPreludeFrame1>(registry, "UIPreludeFrame1");
+    addDescribed<UIPreludeFrame2>(registry, "UIPreludeFrame2");
+    addDescribed<UIPreludeFrame3>(registry, "UIPreludeFrame3");
+}
+
 void registerGameTypes(tavrin::ComponentRegistry& registry) {
     tavrin::registerRenderTypes(registry);
     tavrin::registerUiTypes(registry);
@@ -128,6 +167,7 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
     registerEffectsTypes(registry);
     tavrin::audio::registerAudioTypes(registry);
     tavrin::physics2d::registerPhysics2DTypes(registry);
+    tavrin::nav::registerNavTypes(registry);
     registry.add<UmengSdk>("UmengSdk");
     registry.add<ResourceManager>("ResourceManager");
     registry.add<TransitionalManager>("TransitionalManager");
@@ -150,6 +190,20 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
     auto gameManager = registry.add<GameManager>("GameManager");
     GameManager::describeFields(gameManager);
     registry.add<EntryManager>("EntryManager");
+    registry.add<Enemy>("Enemy").field("id", &Enemy::id).field("moveDir", &Enemy::moveDir);
+    registry.add<ShootGame>("ShootGame").field("cross", &ShootGame::cross);
+    registry.add<StickHeroView>("StickHeroView")
+        .field("mainCam", &StickHeroView::mainCam)
+        .field("moveCam", &StickHeroView::moveCam)
+        .field("moveCanvas", &StickHeroView::moveCanvas)
+        .field("boxPlatform", &StickHeroView::boxPlatform)
+        .field("hero", &StickHeroView::hero)
+        .field("skHero", &StickHeroView::skHero)
+        .field("redColor", &StickHeroView::redColor)
+        .field("commonColor", &StickHeroView::commonColor);
+    registerHouseTypes(registry);
+    registerCharactersTypes(registry);
+    registerScreenTypes(registry);
 }
 
 }  // namespace
@@ -164,12 +218,17 @@ void registerGameScriptApi(tavrin::script::Registry& registry) {
     tavrin::script::registerRenderScriptApi(registry);
     tavrin::script::registerPhysics2DScriptApi(registry);
     tavrin::script::registerUiScriptApi(registry);
+    tavrin::script::registerNavScriptApi(registry);
     registerCoreScriptApi(registry);
     registerLuaScriptApi(registry);
     registerAppScriptApi(registry);
     registerOnlineScriptApi(registry);
     registerAssetsScriptApi(registry);
     registerUpdateScriptApi(registry);
+    registerHouseScriptApi(registry);
+    registerCharactersScriptApi(registry);
     registerUiKitScriptApi(registry);
     registerEffectsScriptApi(registry);
+    registerMinigamesScriptApi(registry);
+    registerScreensScriptApi(registry);
 }

@@ -88,6 +88,8 @@ std::shared_ptr<void> buildAsset(const AssetEntry& entry) {
             scene->name =
                 name != data->end() && name->is_string() ? name->get<std::string>() : entry.address;
             scene->data = std::move(data);
+            if (auto navMesh = archive.find(EntryKind::NavMesh, entry.address))
+                scene->navMesh = std::string(*navMesh);
             return scene;
         }
         case AssetType::Atlas:

@@ -91,6 +91,10 @@ public:
         try {
             if (!world) throw SceneError("there is no world to show it in");
             checkComponentTypes(world->registry(), *scene_->data, true);
+            if (core->settings.loadNavMesh)
+                core->settings.loadNavMesh(scene_->navMesh
+                                               ? std::optional<std::string_view>(*scene_->navMesh)
+                                               : std::nullopt);
             result_ = &world->loadSceneSingle(scene_->name, *scene_->data);
         } catch (const std::exception& e) {
             const std::string error = "cannot activate scene " + scene_->name + ": " + e.what();

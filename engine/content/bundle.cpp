@@ -49,7 +49,7 @@ private:
 
 bool knownKind(std::uint8_t kind) {
     return kind >= static_cast<std::uint8_t>(EntryKind::Template) &&
-           kind <= static_cast<std::uint8_t>(EntryKind::Skeleton);
+           kind <= static_cast<std::uint8_t>(EntryKind::NavMesh);
 }
 
 }  // namespace

@@ -19,7 +19,16 @@
 
 namespace tavrin::content {
 
-enum class EntryKind : std::uint8_t { Template = 1, Scene, Atlas, Texture, Audio, Skeleton };
+// NavMesh: a scene's baked navigation mesh, under the scene's address.
+enum class EntryKind : std::uint8_t {
+    Template = 1,
+    Scene,
+    Atlas,
+    Texture,
+    Audio,
+    Skeleton,
+    NavMesh
+};
 
 class BundleError : public std::runtime_error {
 public:

@@ -182,6 +182,10 @@ struct Settings {
     // The most bytes of bundles the cache keeps: after an update is applied, the bundles
     // used longest ago go first, those in use never.
     std::uint64_t cacheBudget = std::uint64_t{1} << 30;
+    // Called as a scene is activated, before its objects are made, with the navigation mesh
+    // baked for it when it was published (none for a scene without one). An error it throws
+    // fails the activation, and the scenes shown stay.
+    std::function<void(std::optional<std::string_view> baked)> loadNavMesh;
 };
 
 class ContentSystem {

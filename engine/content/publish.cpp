@@ -88,7 +88,7 @@ EntryKind entryKind(AssetType type) {
 }
 
 Item readJsonAsset(AssetType type, const fs::path& file, const fs::path& kindFolder,
-                   const ComponentRegistry* components) {
+                   const PublishOptions& options) {
     if (file.extension() != ".json")
         throw PublishError(file.string() + ": expected a .json file here");
     const std::string bytes = readFile(file);
@@ -102,9 +102,9 @@ Item readJsonAsset(AssetType type, const fs::path& file, const fs::path& kindFol
     if (nestsDeeperThan(data, kMaxNesting))
         throw PublishError(file.string() + " nests deeper than " + std::to_string(kMaxNesting) +
                            " levels");
-    if (components) {
+    if (options.components) {
         try {
-            checkComponentTypes(*components, data, type == AssetType::Scene);
+            checkComponentTypes(*options.components, data, type == AssetType::Scene);
         } catch (const SceneError& e) {
             throw PublishError(file.string() + ": " + e.what());
         }
@@ -112,6 +112,14 @@ Item readJsonAsset(AssetType type, const fs::path& file, const fs::path& kindFol
     Item item{type, addressOf(file, kindFolder), {}, file, {}, {}, {}};
     item.spriteReferences = findSpriteReferences(data, type == AssetType::Scene);
     item.parts.push_back({entryKind(type), item.address, bytes});
+    if (type == AssetType::Scene && data.contains("navigation") && options.bakeNavMesh) {
+        try {
+            item.parts.push_back(
+                {EntryKind::NavMesh, item.address, options.bakeNavMesh(data["navigation"])});
+        } catch (const std::exception& e) {
+            throw PublishError(file.string() + ": navigation: " + e.what());
+        }
+    }
     return item;
 }
 
@@ -177,7 +185,7 @@ Item readAtlasFolder(const fs::path& descriptorFile, const fs::path& kindFolder)
     return item;
 }
 
-std::vector<Item> readGroup(const fs::path& groupFolder, const ComponentRegistry* components) {
+std::vector<Item> readGroup(const fs::path& groupFolder, const PublishOptions& options) {
     std::vector<Item> items;
     for (const fs::path& kindFolder : sortedChildren(groupFolder)) {
         const std::string kind = kindFolder.filename().string();
@@ -188,7 +196,7 @@ std::vector<Item> readGroup(const fs::path& groupFolder, const ComponentRegistry
         if (kind == "templates" || kind == "scenes") {
             const AssetType type = kind == "templates" ? AssetType::Template : AssetType::Scene;
             for (const fs::path& file : sortedFiles(kindFolder))
-                items.push_back(readJsonAsset(type, file, kindFolder, components));
+                items.push_back(readJsonAsset(type, file, kindFolder, options));
         } else if (kind == "audio") {
             for (const fs::path& file : sortedFiles(kindFolder))
                 items.push_back(readAudio(file, kindFolder));
@@ -236,7 +244,7 @@ PublishSummary publishContent(const fs::path& assetsFolder, const fs::path& outp
                     groupFolder.string() +
                     ": a group's name may hold only letters, digits, '_', '-' and '.'");
             groups.push_back(group);
-            for (Item& item : readGroup(groupFolder, options.components)) {
+            for (Item& item : readGroup(groupFolder, options)) {
                 item.group = group;
                 const std::string address = item.address;
                 auto [it, added] = items.try_emplace(address, std::move(item));

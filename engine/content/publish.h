@@ -17,11 +17,16 @@
 // dependency of the template or scene. The output folder holds "catalog_<id>.json", its
 // hash file and one "<group>_<hash prefix>.bundle" per group (formats: catalog.h,
 // bundle.h); it is what the server serves, and what an app may ship in its own folder.
+// A scene may describe its walkable ground under "navigation" (engine/nav/nav.h), which is
+// then baked into a navigation mesh that its bundle carries beside it.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace tavrin {
 class ComponentRegistry;
@@ -39,6 +44,11 @@ struct PublishOptions {
     // The component types the game knows. When given, a template or scene that names any
     // other type, or a field its type lacks, is refused (the game could not load it).
     const ComponentRegistry* components = nullptr;
+    // Bakes the description of the walkable ground that a scene holds under "navigation"
+    // into the navigation mesh published beside it (see ContentSystem's Settings::loadNavMesh);
+    // throws naming what is wrong with the description. Unset, such descriptions stay as
+    // they are.
+    std::function<std::string(const nlohmann::json& description)> bakeNavMesh;
 };
 
 struct PublishSummary {

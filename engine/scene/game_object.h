@@ -49,6 +49,10 @@ public:
     }
     template <class T>
     T* getComponentInChildren(bool includeInactive = false) const;
+    // Every component of the type on this object and its descendants, depth first, each
+    // object before its children.
+    template <class T>
+    std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     void destroy();

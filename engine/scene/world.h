@@ -168,4 +168,20 @@ T* GameObject::getComponentInChildren(bool includeInactive) const {
     return nullptr;
 }
 
+template <class T>
+std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> found;
+    std::vector<const Transform*> stack{&transform()};
+    while (!stack.empty()) {
+        const GameObject& o = stack.back()->gameObject();
+        stack.pop_back();
+        if (o.destroyed() || (!includeInactive && !o.activeInHierarchy())) continue;
+        for (const auto& c : o.components())
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->destroyed()) found.push_back(t);
+        const auto& below = o.transform().children();
+        stack.insert(stack.end(), below.rbegin(), below.rend());
+    }
+    return found;
+}
+
 }  // namespace tavrin

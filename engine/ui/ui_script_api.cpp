@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/script/binding.h"
-#include "engine/script/ref.h"
 #include "engine/ui/tweens.h"
 #include "engine/ui/ui.h"
 

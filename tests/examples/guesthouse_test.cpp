@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/nav/nav.h"
 #include "tests/lua/LuaHostFixture.h"
 
 namespace fs = std::filesystem;
@@ -104,6 +105,32 @@ TEST_F(GuesthouseScripts, NameOnlyWhatTheScriptApiHas) {
         }
     }
     EXPECT_GT(checked, 0) << "the scripts name the API somewhere";
+}
+
+// The lobby's walkable ground, as publishing bakes it: from the door the guests' way to the
+// front desk goes round the sofa.
+TEST(GuesthouseContent, TheWayFromTheDoorToTheDeskGoesRoundTheSofa) {
+    const auto scene =
+        nlohmann::json::parse(readText(kExample / "Assets/Content/house/scenes/Main.lumo.json"));
+    tavrin::test::Harness h;
+    tavrin::nav::NavMesh mesh(h.loop());
+    mesh.build(scene.at("navigation").dump());
+    tavrin::nav::NavMeshPath path;
+    ASSERT_TRUE(
+        mesh.calculatePath({-5.2f, 0, -4.2f}, {-0.6f, 0, -2.7f}, tavrin::nav::kAllAreas, path));
+    EXPECT_EQ(path.status, tavrin::nav::PathStatus::Complete);
+    EXPECT_GT(path.corners.size(), 2u);
+    // No stretch of the way crosses the sofa.
+    const auto& sofa = scene.at("navigation").at("blockers").at(1);
+    const float cx = sofa["center"][0], cy = sofa["center"][1];
+    const float hw = sofa["size"][0].get<float>() / 2, hh = sofa["size"][1].get<float>() / 2;
+    for (std::size_t i = 1; i < path.corners.size(); ++i)
+        for (int step = 0; step <= 100; ++step) {
+            const auto a = path.corners[i - 1], b = path.corners[i];
+            const float t = step / 100.0f;
+            const float x = a.x + (b.x - a.x) * t, y = a.z + (b.z - a.z) * t;
+            EXPECT_FALSE(std::abs(x - cx) < hw && std::abs(y - cy) < hh) << x << " " << y;
+        }
 }
 
 TEST_F(GuesthouseScripts, EntryPointsRunWithoutErrors) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/skeletal/renderers.h"
 #include "engine/storage/storage.h"
 #include "tests/lua/ExtensionFixture.h"
 
@@ -193,16 +194,19 @@ TEST_F(ExtensionTest, ColourKeepsOrReplacesEachChannel) {
     auto& image = imageRect.gameObject().addComponent<Image>();
     auto& text = ui("textObject").gameObject().addComponent<Text>();
     auto& sprite = object("spriteObject").gameObject().addComponent<SpriteRenderer>();
+    auto& skeleton = ui("skeletonObject").gameObject().addComponent<skeletal::UISkeletonRenderer>();
     publish("image", image);
     publish("text", text);
     publish("sprite", sprite);
+    publish("skeleton", static_cast<Graphic&>(skeleton));
     struct Case {
         const char* target;
         std::function<Color()> read;
     };
     const Case cases[] = {{"image", [&] { return image.color; }},
                           {"text", [&] { return text.color; }},
-                          {"sprite", [&] { return sprite.color; }}};
+                          {"sprite", [&] { return sprite.color; }},
+                          {"skeleton", [&] { return skeleton.color; }}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         const std::string t = c.target;
@@ -214,6 +218,7 @@ TEST_F(ExtensionTest, ColourKeepsOrReplacesEachChannel) {
         run(t + ":Alpha(0.5)");
         EXPECT_EQ(c.read(), (Color{1, 1, 1, 0.5f}));
     }
+    EXPECT_EQ(skeleton.alpha(), 0.5f) << "the skeleton fades as a whole";
 }
 
 TEST_F(ExtensionTest, UpdateSpriteMaterialFadesTheOwnSpriteOrElseTheDirectChildrens) {

@@ -327,3 +327,108 @@ TEST(LuaManagerErrors, FailingStartModulesAndBadEntryPointsRaiseToTheCaller) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kReloadIndex = R"(
+    game = require('game')
+    function tick(dt) game.step() end
+)";
+const std::string kGameV1 = R"(
+    local M = {count = 0, seen = {}}
+    function M.step() M.count = M.count + 1; M.seen[#M.seen + 1] = 'old' end
+    return M
+)";
+
+// A host that has run index, which requires "game" and ticks it every frame.
+struct ReloadHost {
+    LuaHost t{{{framework("index.lua"), kReloadIndex}, {scripts("game.lua"), kGameV1}}};
+    ReloadHost() {
+        t.host().Init();
+        t.h.step(2);
+    }
+    void change(const std::string& source) {
+        t.storePack({{framework("index.lua"), kReloadIndex}, {scripts("game.lua"), source}});
+        t.h.clearLog();
+    }
+    std::vector<std::string> seen() { return t.run<std::vector<std::string>>("return game.seen"); }
+};
+
+}  // namespace
+
+TEST(LuaManagerReload, AChangedModuleRunsInPlaceOfTheOldOneKeepingItsTablesState) {
+    ReloadHost r;
+    const int before = r.t.run<int>("return game.count");
+    ASSERT_GT(before, 0);
+    r.change(R"(
+        local M = {count = 100, seen = {}, added = 'new field'}
+        function M.step() M.count = M.count + 10; M.seen[#M.seen + 1] = 'new' end
+        return M
+    )");
+    EXPECT_TRUE(r.t.host().reloadModule("game"));
+    r.t.h.step();
+    EXPECT_EQ(r.t.run<int>("return game.count"), before + 10);  // the kept count, new step
+    EXPECT_EQ(r.seen().back(), "new");
+    EXPECT_EQ(r.seen().size(), static_cast<std::size_t>(before + 1));
+    EXPECT_EQ(r.t.run<std::string>("return game.added"), "new field");
+    EXPECT_TRUE(r.t.run<bool>("return require('game') == game"));  // the same table
+}
+
+TEST(LuaManagerReload, AModuleThatFailsKeepsTheOldOneAndPrintsWhere) {
+    struct Case {
+        const char* name;
+        const char* source;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"a syntax error", "local M = {\nfunction M.step() end\nreturn M", "game:2:"},
+        {"an error while it runs", "local M = {}\n\nerror('boom')\nreturn M", "game:3: boom"},
+        {"a failing reload hook",
+         "local M = {}\nfunction M.__reload(old, new)\n  error('hook')\nend\nreturn M",
+         "game:3: hook"},
+    };
+    ReloadHost r;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t seen = r.seen().size();
+        r.change(c.source);
+        EXPECT_FALSE(r.t.host().reloadModule("game"));
+        ASSERT_EQ(r.t.h.consoleLines().size(), 1u);
+        EXPECT_THAT(r.t.h.consoleLines()[0], HasSubstr("reload game failed: "));
+        EXPECT_THAT(r.t.h.consoleLines()[0], HasSubstr(c.where));
+        r.t.h.step();
+        EXPECT_EQ(r.seen().size(), seen + 1);
+        EXPECT_EQ(r.seen().back(), "old");
+    }
+}
+
+TEST(LuaManagerReload, AModulesOwnHookTakesOverTheSwap) {
+    ReloadHost r;
+    r.change(R"(
+        local M = {}
+        function M.step() game.seen[#game.seen + 1] = 'hooked' end
+        function M.__reload(old, new)
+            old.step = new.step
+            old.swaps = (old.swaps or 0) + 1
+            old.count = -1
+        end
+        return M
+    )");
+    EXPECT_TRUE(r.t.host().reloadModule("game"));
+    r.t.h.step();
+    EXPECT_EQ(r.seen().back(), "hooked");
+    EXPECT_EQ(r.t.run<int>("return game.swaps"), 1);
+    EXPECT_EQ(r.t.run<int>("return game.count"), -1);
+    EXPECT_TRUE(r.t.run<bool>("return require('game') == game"));
+}
+
+TEST(LuaManagerReload, ModulesNotRequiredOrNotInThePack) {
+    ReloadHost r;
+    r.t.storePack({{framework("index.lua"), kReloadIndex},
+                   {scripts("game.lua"), kGameV1},
+                   {scripts("later.lua"), "ran = true\nreturn {}"}});
+    EXPECT_TRUE(r.t.host().reloadModule("later"));  // left to load when first required
+    EXPECT_TRUE(r.t.run<bool>("return ran == nil and package.loaded.later == nil"));
+    EXPECT_FALSE(r.t.host().reloadModule("absent"));
+    EXPECT_THAT(r.t.h.consoleLines().back(), HasSubstr("absent"));
+}

@@ -16,7 +16,9 @@ struct RunOptions {
     std::string channel, catalog;
     bool hostRefuses = false;
     bool quiet = false;
-    std::string taps;  // scripted touches at game times, "t:x,y ..." (engine/input's form)
+    bool skipPrelude = false;  // skip the prelude story when it shows
+    std::string taps;          // scripted touches at game times, "t:x,y ..." (engine/input's form)
+    bool watch = false;        // reload changed Lua modules while the game runs (development)
     // A PNG of what the screen shows once the game time reaches `at` seconds (at the end of
     // the run without it).
     std::string screenshot;
@@ -48,6 +50,15 @@ int printMd5(const std::string& file);
 // with `signingKey` (an Ed25519 private key file) the pack is signed beside it.
 int publish(const std::string& project, const std::string& output,
             std::optional<std::uint64_t> seed, const std::string& signingKey = {});
+
+// The route and layout data of an authoring scene, written under `root`.
+struct LayoutOptions {
+    std::string scene;
+    std::string root = ".";
+    bool lines = false;  // print the route previews
+    bool reset = false;  // reset the room tools and node markers, and save the scene
+};
+int layoutScene(const LayoutOptions& options);
 
 // Writes the Lua annotations of the script API to `output` (standard output when empty).
 int writeLuaApi(const std::string& output);

@@ -22,9 +22,13 @@ int main(int argc, char** argv) {
     run->add_option("--catalog", runOptions.catalog, "Catalog folder (Release or Debug)");
     run->add_flag("--host-refuses", runOptions.hostRefuses, "The host refuses entry");
     run->add_flag("--quiet", runOptions.quiet, "Print only the summary");
+    run->add_flag("--skip-prelude", runOptions.skipPrelude,
+                  "Skip the prelude story of a first start as its skip button does");
     run->add_option("--taps", runOptions.taps,
                     "Scripted touches at game times: \"t:x,y\" taps, \"t:x,y>x2,y2[@s]\" drags, "
                     "\"t:x,y+x,y>x2,y2+x2,y2[@s]\" pinches, separated by spaces");
+    run->add_flag("--watch", runOptions.watch,
+                  "Republish and reload changed Lua modules while the game runs (development)");
     run->add_option("--screenshot", runOptions.screenshot,
                     "PNG file of what the screen shows at --at (default: the end of the run)");
     run->add_option("--at", runOptions.at, "Game time of the screenshot, in seconds")
@@ -75,6 +79,17 @@ int main(int argc, char** argv) {
     serve->add_option("--port", servePort, "Port (0 picks a free one)")
         ->check(CLI::Range(0, 65535));
 
+    tavrin::cli::LayoutOptions layoutOptions;
+    auto* layout = app.add_subcommand("layout", "Write the route and layout data of a scene");
+    layout->add_option("scene", layoutOptions.scene, "Authoring scene (JSON)")
+        ->required()
+        ->check(CLI::ExistingFile);
+    layout->add_option("--root", layoutOptions.root, "Project root the layout folders are under")
+        ->check(CLI::ExistingDirectory);
+    layout->add_flag("--lines", layoutOptions.lines, "Print the route previews");
+    layout->add_flag("--reset", layoutOptions.reset,
+                     "Reset the room draw order and node markers, and save the scene");
+
     std::string apiOutput;
     bool apiLua = false;
     auto* api = app.add_subcommand("api", "Describe the script API for editors");
@@ -101,6 +116,7 @@ int main(int argc, char** argv) {
         if (app.got_subcommand(publish))
             return tavrin::cli::publish(publishProject, publishOutput, publishSeed, publishKey);
         if (app.got_subcommand(api)) return tavrin::cli::writeLuaApi(apiOutput);
+        if (app.got_subcommand(layout)) return tavrin::cli::layoutScene(layoutOptions);
         if (app.got_subcommand(serve)) return tavrin::cli::serveContent(serveFolder, servePort);
         if (app.got_subcommand(skeleton))
             return tavrin::cli::inspectSkeleton(skeletonFile, skeletonAtlas);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
 #include "app/Deployment.h"
@@ -30,8 +31,10 @@
 #include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/loop/loop.h"
+#include "engine/nav/nav.h"
 #include "engine/net/net.h"
 #include "engine/notify/desktop/desktop_notifications.h"
+#include "engine/physics2d/physics2d.h"
 #include "engine/render/camera.h"
 #include "engine/render/gles/gles.h"
 #include "engine/render/material.h"
@@ -40,9 +43,15 @@
 #include "engine/services/services.h"
 #include "engine/storage/storage.h"
 #include "engine/window/window.h"
+#include "house/NavMeshAgent2D.h"
+#include "lua/LuaManager.h"
 #include "tools/tavrin/commands.h"
 #include "tools/tavrin/content_server.h"
+#include "tools/tavrin/screen_watch.h"
+#include "tools/tavrin/script_watcher.h"
 #include "update/EntryManager.h"
+#include "update/PackUtil.h"
+#include "update/Paths.h"
 #include "update/Publisher.h"
 
 namespace fs = std::filesystem;
@@ -186,14 +195,11 @@ private:
 // published folder served as it is, or a URL.
 class ContentSource {
 public:
-    ContentSource(const std::string& content, const fs::path& project) : url_(content) {
-        // A fixed seed publishes the same pack every run, so a kept data folder stays current.
-        constexpr std::uint64_t kExampleSeed = 1;
+    ContentSource(const std::string& content, const fs::path& project)
+        : url_(content), project_(project) {
         if (content.empty()) {
             published_.emplace("tavrin-content");
-            ComponentRegistry components;
-            assembleGame(components);
-            publishProject({project, published_->path(), kExampleSeed}, components);
+            publish();
             server_ = std::make_unique<ContentServer>(published_->path());
         } else if (!content.starts_with("http://") && !content.starts_with("https://")) {
             server_ = std::make_unique<ContentServer>(content);
@@ -204,6 +210,16 @@ public:
 
     // The content server's root, without a trailing slash.
     const std::string& url() const { return url_; }
+    // Whether the content is the project published here (and can be published again).
+    bool publishedHere() const { return published_.has_value(); }
+    // Publishes the project again, into the folder the server serves.
+    PublishResult publish() const {
+        // A fixed seed publishes the same pack every run, so a kept data folder stays current.
+        constexpr std::uint64_t kExampleSeed = 1;
+        ComponentRegistry components;
+        assembleGame(components);
+        return publishProject({project_, published_->path(), kExampleSeed}, components);
+    }
     // Requests the loopback server answered whose path ends with `suffix`.
     std::size_t requests(std::string_view suffix = {}) const {
         std::size_t n = 0;
@@ -213,9 +229,10 @@ public:
     }
 
 private:
+    std::string url_;
+    fs::path project_;
     std::optional<storage::TempFolder> published_;
     std::unique_ptr<ContentServer> server_;
-    std::string url_;
 };
 
 // ---- wiring ----
@@ -227,7 +244,7 @@ host::DesktopHostOptions hostOptions(const RunOptions& options) {
     return hostOptions;
 }
 
-content::Settings contentSettings(const fs::path& app) {
+content::Settings contentSettings(const fs::path& app, nav::NavMesh& navigation) {
     content::Settings settings;
     settings.appFolder = app / "content";
     settings.catalogIds = {"main"};
@@ -235,21 +252,31 @@ content::Settings contentSettings(const fs::path& app) {
         return GameConst::RemoteAddress +
                contentFolderOf(GameConst::Channel, GameConst::CatalogPath);
     };
+    // Each scene brings its own walkable ground; one without any leaves none.
+    settings.loadNavMesh = [&navigation](std::optional<std::string_view> baked) {
+        if (baked)
+            navigation.load(*baked);
+        else
+            navigation.clear();
+    };
     return settings;
 }
 
 // The engine and the platform services of one run, set up as the app's process has them:
-// deployment and build settings, a data folder, the game's component types, the HTTP
-// client, the desktop host and the content system. The services are put back at the end.
+// deployment and build settings, a data folder, the game's component types, 2D physics and
+// navigation, the HTTP client, the desktop host and the content system. The services are put back
+// at the end.
 class Session {
 public:
     Session(const RunOptions& options, const std::string& contentUrl, const fs::path& app)
         : world_(&registry_),
           loop_(world_),
           input_(loop_),
+          physics_(loop_),
+          navigation_(loop_),
           http_(Deployment::current().httpOptions()),
           host_(hostOptions(options)),
-          content_(contentSettings(app), http_) {
+          content_(contentSettings(app, navigation_), http_) {
         Deployment deployment = Deployment::current();
         deployment.contentServer = contentUrl;
         Deployment::set(deployment);
@@ -288,6 +315,8 @@ private:
     World world_;
     Loop loop_;
     input::Input input_;  // touches for the game and the UI event system
+    physics2d::Physics2D physics_;
+    nav::NavMesh navigation_;
     net::HttpClient http_;
     host::DesktopHost host_;
     notify::DesktopNotifications notifications_;
@@ -463,14 +492,39 @@ struct StartUp {
     std::optional<double> seconds;  // real time to LoadComplete
 };
 
-// The run, one frame at a time: from the first scene until LoadComplete (or until start-up
-// has ended, has nothing left to wait for, or runs out of time), then the example scripts for
-// `seconds` of game time, or real time when paced by the clock, or until the window closes.
+// A watcher over the project's script folders that republishes the pack and puts it where
+// the running host reads it, as a script sync would.
+ScriptWatcher scriptWatcher(const ContentSource& content, const fs::path& project) {
+    const auto settings =
+        nlohmann::json::parse(storage::readAll((project / "project.json").string()));
+    const fs::path root = project / settings.value("scriptRoot", ".");
+    return ScriptWatcher(root, settings.value("scriptFolders", std::vector<std::string>{}),
+                         [&content] {
+                             const PublishResult published = content.publish();
+                             fs::copy_file(published.pack, UpdatePaths::storedPack(),
+                                           fs::copy_options::overwrite_existing);
+                             PackUtil::prepare(UpdatePaths::storedPack());
+                         });
+}
+
+// The run, one frame at a time:
+//   start-up      from the first scene until LoadComplete, or until start-up has ended, has
+//                 nothing left to wait for, or runs out of time;
+//   start screens on until the scripts' game begins, within the start-up limit of game time
+//                 (in a window, for as long as it takes);
+//   play          the example scripts for `seconds` of game time (with a watcher reloading
+//                 changed scripts), or of real time when paced by the clock or shown in a
+//                 window, or until the window closes.
 // The screenshot is taken after the first frame that reaches its game time.
 class Run {
 public:
-    Run(Session& session, Watch& watch, const RunOptions& options, const fs::path& app)
-        : session_(session), watch_(watch), options_(options) {
+    Run(Session& session, Watch& watch, ScreenWatch& screens, ScriptWatcher* watcher,
+        const RunOptions& options, const fs::path& app)
+        : session_(session),
+          watch_(watch),
+          screens_(screens),
+          watcher_(watcher),
+          options_(options) {
         const auto firstScene =
             nlohmann::json::parse(storage::readAll((app / "FirstScene.json").string()));
         session_.world().loadSceneSingle(firstScene.value("name", "Start"), firstScene);
@@ -478,7 +532,20 @@ public:
 
     // Steps one frame of `delta` seconds unless the run is over; false once it is.
     bool frame(float delta) {
-        const bool stepped = startUp_.reached ? play(delta) : startingUp(delta);
+        bool stepped = false;
+        switch (phase_) {
+            case Phase::StartingUp:
+                stepped = startingUp(delta);
+                break;
+            case Phase::StartScreens:
+                stepped = onStartScreens(delta);
+                break;
+            case Phase::Playing:
+                stepped = play(delta);
+                break;
+            case Phase::Over:
+                break;
+        }
         if (stepped && options_.at) takeScreenshotAt(options_.at);
         return stepped;
     }
@@ -497,51 +564,93 @@ public:
     }
 
 private:
+    enum class Phase { StartingUp, StartScreens, Playing, Over };
+
     bool startingUp(float delta) {
         if (auto reason = endedEarly(session_, watch_, options_.hostRefuses))
-            return finish({false, *reason});
-        if (session_.loop().quitRequested()) return finish({false, "the app quit during start-up"});
+            return stop({false, *reason});
+        if (session_.loop().quitRequested()) return stop({false, "the app quit during start-up"});
         quietFrames_ = session_.waiting() ? 0 : quietFrames_ + 1;
-        if (quietFrames_ > kQuietFrames) return finish({false, stalled(session_, watch_, true)});
+        if (quietFrames_ > kQuietFrames) return stop({false, stalled(session_, watch_, true)});
         if (secondsSince(started_) > kStartUpLimitSeconds || idleGameTime_ > kStartUpLimitSeconds)
-            return finish({false, stalled(session_, watch_, false)});
+            return stop({false, stalled(session_, watch_, false)});
+        World& world = session_.world();
         const bool requesting = session_.http().inFlight() > 0;
-        const double before = session_.world().time().exactTime;
+        const double before = world.time().exactTime;
         session_.loop().step(delta);
-        if (!requesting) idleGameTime_ += session_.world().time().exactTime - before;
+        screens_.observe(world);
+        if (!requesting) idleGameTime_ += world.time().exactTime - before;
         // Give the loopback server a moment when the frame only waited for it.
         if (requesting && !options_.realtime && !options_.window)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         if (watch_.loadComplete()) {
             startUp_ = {true, {}, secondsSince(started_)};
-            playStarted_ = Clock::now();
+            phase_ = Phase::StartScreens;
+            startScreensLimit_ = world.time().exactTime + kStartUpLimitSeconds;
         }
+        return true;
+    }
+
+    bool onStartScreens(float delta) {
+        World& world = session_.world();
+        if (screens_.gameBegan()) {
+            phase_ = Phase::Playing;
+            playStarted_ = Clock::now();
+            playEnd_ = world.time().exactTime + options_.seconds;
+            return play(delta);
+        }
+        if (session_.loop().quitRequested())
+            return stop({false, "the app quit on the start screens", startUp_.seconds});
+        // In a window someone is there to tap through them.
+        if (!options_.window && world.time().exactTime > startScreensLimit_)
+            return stop({false,
+                         screens_.preludeShowing()
+                             ? "the prelude story waits for taps (--skip-prelude skips it)"
+                             : "the start screens did not raise GameBeginShow",
+                         startUp_.seconds});
+        session_.loop().step(delta);
+        screens_.observe(world);
         return true;
     }
 
     bool play(float delta) {
-        if (session_.loop().quitRequested()) return false;
-        if (options_.realtime || options_.window) {
-            if (!options_.untilClosed && secondsSince(playStarted_) >= options_.seconds)
-                return false;
-        } else if (playedFrames_ >= static_cast<int>(options_.seconds * options_.fps)) {
+        World& world = session_.world();
+        if (session_.loop().quitRequested() || (!options_.untilClosed && played())) {
+            phase_ = Phase::Over;
             return false;
         }
         session_.loop().step(delta);
         ++playedFrames_;
+        if (watcher_)
+            if (auto* host = world.findObjectOfType<LuaManager>())
+                for (const std::string& module : watcher_->frame(*host))
+                    std::printf("tavrin run: reloaded %s\n", module.c_str());
         return true;
     }
 
-    bool finish(StartUp result) {
+    // Whether the scripts have played their time.
+    bool played() const {
+        if (watcher_) return session_.world().time().exactTime >= playEnd_;
+        if (options_.realtime || options_.window)
+            return secondsSince(playStarted_) >= options_.seconds;
+        return playedFrames_ >= static_cast<int>(options_.seconds * options_.fps);
+    }
+
+    bool stop(StartUp result) {
         startUp_ = std::move(result);
+        phase_ = Phase::Over;
         return false;
     }
 
     Session& session_;
     Watch& watch_;
+    ScreenWatch& screens_;
+    ScriptWatcher* watcher_;
     const RunOptions& options_;
+    Phase phase_ = Phase::StartingUp;
     const Clock::time_point started_ = Clock::now();
     Clock::time_point playStarted_;
+    double startScreensLimit_ = 0, playEnd_ = 0;
     StartUp startUp_;
     double idleGameTime_ = 0;
     int quietFrames_ = 0;
@@ -574,9 +683,22 @@ void runToEnd(Run& run, Session& session, const RunOptions& options) {
 
 // ---- the report ----
 
+// Where each character walking the navigation mesh stands; empty when there is none.
+std::string walkersLine(const World& world) {
+    std::vector<std::string> walkers;
+    for (const Scene* scene : world.loadedScenes())
+        for (const GameObject* root : scene->rootObjects())
+            for (const auto* walker : root->getComponentsInChildren<NavMeshAgent2D>()) {
+                const Vector3 at = walker->transform().position();
+                walkers.push_back(
+                    fmt::format("{} ({:.2f}, {:.2f})", walker->gameObject().name(), at.x, at.y));
+            }
+    return walkers.empty() ? "" : fmt::format("walkers ended at {}", fmt::join(walkers, ", "));
+}
+
 // Prints what happened, the verdict last; returns the exit code.
-int report(Session& session, const Watch& watch, const ContentSource& content,
-           const StartUp& startUp, std::size_t scriptedTouches) {
+int report(Session& session, const Watch& watch, const ScreenWatch& screens,
+           const ContentSource& content, const StartUp& startUp, std::size_t scriptedTouches) {
     World& world = session.world();
     const std::vector<std::string> errorLines = watch.errorLines();
     std::printf(
@@ -590,6 +712,8 @@ int report(Session& session, const Watch& watch, const ContentSource& content,
             startUp.seconds ? fmt::format(", LoadComplete after {:.3f} s", *startUp.seconds) : "",
             watch.uncaughtErrors(), errorLines.size())
             .c_str());
+    if (const std::string walkers = walkersLine(world); !walkers.empty())
+        std::printf("%s\n", walkers.c_str());
     if (watch.uncaughtErrors() > 0)
         std::printf("first uncaught error: %s\n", oneLine(watch.firstError()).c_str());
     if (!errorLines.empty())
@@ -603,7 +727,9 @@ int report(Session& session, const Watch& watch, const ContentSource& content,
             clicks += "; the scripts answered: " + oneLine(*answer);
         std::printf("%s\n", clicks.c_str());
     }
-    const bool ok = startUp.reached && watch.sceneActive() && watch.uncaughtErrors() == 0;
+    std::printf("tavrin run: screens %s\n", screens.sequence().c_str());
+    const bool ok = startUp.reached && watch.sceneActive() && screens.gameBegan() &&
+                    watch.uncaughtErrors() == 0;
     std::string verdict = "reached the first playable frame";
     if (!startUp.reached)
         verdict = startUp.reason;
@@ -630,6 +756,11 @@ int runPlayer(const RunOptions& options) {
     Deployment::load();
     const fs::path project = exampleProject();
     const fs::path app = project / "app";
+    if (options.watch && !options.content.empty()) {
+        std::fprintf(stderr,
+                     "tavrin run: --watch republishes the project; it takes no --content\n");
+        return 2;
+    }
     const ContentSource content(options.content, project);
     const auto appAtlases = loadAppAtlases(app);
     int exitCode = 1;
@@ -637,12 +768,15 @@ int runPlayer(const RunOptions& options) {
         Session session(options, content.url(), app);
         session.input().play(std::move(touches));
         Watch watch(options.quiet);
-        Run run(session, watch, options, app);
+        std::optional<ScriptWatcher> watcher;
+        if (options.watch) watcher.emplace(scriptWatcher(content, project));
+        ScreenWatch screens(options.skipPrelude);
+        Run run(session, watch, screens, watcher ? &*watcher : nullptr, options, app);
         runToEnd(run, session, options);
         watch.endProgress();
         if (previousSink) log::setConsoleSink(*previousSink);
         run.takeScreenshotAt();
-        exitCode = report(session, watch, content, run.startUp(), scriptedTouches);
+        exitCode = report(session, watch, screens, content, run.startUp(), scriptedTouches);
     }
     return exitCode;
 }

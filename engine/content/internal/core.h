@@ -61,6 +61,7 @@ struct BundleFetch {
 struct SceneData {
     std::string name;
     std::shared_ptr<const nlohmann::json> data;
+    std::optional<std::string> navMesh;  // baked, when the scene has one
 };
 
 // One loaded (or loading) asset, shared by every handle to it.

@@ -210,6 +210,49 @@ TEST_F(LocalContentTest, ASceneWithUnknownComponentsLeavesTheWorldAsItWas) {
     EXPECT_EQ(harness().messagesOf(log::Kind::Error).size(), 1u);
 }
 
+TEST_F(LocalContentTest, AScenesBakedNavigationIsHandedOverBeforeItsObjectsAreMade) {
+    project_.set("scenes/scenes/Yard.json", R"({"name": "Yard", "objects": [{"name": "Gate"}],
+        "navigation": {"floors": [{"center": [0, 0], "size": [4, 4]}]}})");
+    content::PublishOptions options;
+    options.bakeNavMesh = [](const nlohmann::json& description) {
+        return "baked " + description["floors"][0]["size"].dump();
+    };
+    content::publishContent(project_.folder(), app_.path(), options);
+    struct Handed {
+        std::optional<std::string> baked;
+        bool objectsMade;
+    };
+    std::vector<Handed> handed;
+    bool refuse = false;
+    auto s = settings(false);
+    s.loadNavMesh = [&](std::optional<std::string_view> baked) {
+        handed.push_back({baked ? std::optional<std::string>(*baked) : std::nullopt,
+                          world().find("Gate") != nullptr});
+        if (refuse) throw std::runtime_error("not a mesh");
+    };
+    auto& system = initialized(std::move(s));
+
+    auto yard = system.loadScene("Yard");
+    ASSERT_TRUE(finish(yard));
+    ASSERT_EQ(yard->status(), Status::Succeeded) << yard->error();
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].baked, "baked [4,4]");
+    EXPECT_FALSE(handed[0].objectsMade);
+    EXPECT_TRUE(world().find("Gate"));
+
+    // A scene without one says so; a loader that refuses the mesh keeps the scene shown.
+    auto main = system.loadScene("Main.lumo");
+    ASSERT_TRUE(finish(main));
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(handed[1].baked, std::nullopt);
+    refuse = true;
+    auto again = system.loadScene("Yard");
+    ASSERT_TRUE(finish(again));
+    EXPECT_EQ(again->status(), Status::Failed);
+    EXPECT_NE(again->error().find("not a mesh"), std::string::npos) << again->error();
+    EXPECT_TRUE(world().find("Sky"));
+}
+
 TEST_F(LocalContentTest, ADamagedShippedBundleFailsItsLoadAndIsLogged) {
     // Same size, one byte changed: only the hash check can tell.
     for (const auto& file : fs::directory_iterator(app_.path()))

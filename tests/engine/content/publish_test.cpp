@@ -3,7 +3,9 @@
 #include <functional>
 
 #include "engine/content/hash.h"
+#include "engine/nav/nav.h"
 #include "engine/scene/registry.h"
+#include "engine/ui/ui.h"
 #include "tests/engine/content/content_fixture.h"
 #include "tests/engine/scene/deep_files.h"
 
@@ -197,6 +199,27 @@ TEST(PublishContent, RefusesComponentTypesAndFieldsTheGameDoesNotKnow) {
     EXPECT_EQ(
         content::publishContent(known.folder(), out.path(), {.components = &registry}).assetCount,
         5u);
+}
+
+TEST(PublishContent, AWalkableDescriptionThatCannotBeBakedNamesItsScene) {
+    SampleProject project;
+    project.set("scenes/scenes/Yard.json",
+                R"({"objects": [], "navigation": {"floors": [{"points": [[0, 0]]}]}})");
+    TempDir out;
+    content::PublishOptions options;
+    options.bakeNavMesh = [](const nlohmann::json& description) {
+        return nav::bakeNavMesh(description.dump());
+    };
+    try {
+        content::publishContent(project.folder(), out.path(), options);
+        ADD_FAILURE() << "published";
+    } catch (const content::PublishError& e) {
+        EXPECT_NE(std::string(e.what()).find("Yard.json: navigation: "), std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(fs::exists(out.path() / "catalog_main.json"));
+    // Without a baker the description is only data.
+    EXPECT_EQ(content::publishContent(project.folder(), out.path()).assetCount, 6u);
 }
 
 TEST(PublishContent, RejectsAMissingFolderAndAnUnsafeCatalogId) {

@@ -201,6 +201,37 @@ TEST(World, FindObjectOfTypeSkipsInactiveAndDisabled) {
     EXPECT_EQ(h.world().findWithTag("Player"), &a);
 }
 
+TEST(World, ComponentsInChildrenComeInHierarchyOrder) {
+    test::Harness h(&testRegistry());
+    // root(door) -> a(door, door) -> a1(door); root -> b (inactive, door) -> b1(door); c(door)
+    auto& root = h.world().createObject("root");
+    auto under = [&](GameObject& parent, const char* name) -> GameObject& {
+        auto& o = h.world().createObject(name);
+        o.transform().setParent(&parent.transform());
+        return o;
+    };
+    auto& a = under(root, "a");
+    auto& a1 = under(a, "a1");
+    auto& b = under(root, "b");
+    auto& b1 = under(b, "b1");
+    auto& c = under(root, "c");
+    auto& d0 = root.addComponent<Door>();
+    auto& d1 = a.addComponent<Door>();
+    auto& d2 = a.addComponent<Door>();
+    d2.setEnabled(false);  // disabled components are still found
+    auto& d3 = a1.addComponent<Door>();
+    auto& d4 = b.addComponent<Door>();
+    auto& d5 = b1.addComponent<Door>();
+    auto& d6 = c.addComponent<Door>();
+    b.setActive(false);
+    EXPECT_EQ(root.getComponentsInChildren<Door>(), (std::vector<Door*>{&d0, &d1, &d2, &d3, &d6}));
+    EXPECT_EQ(root.getComponentsInChildren<Door>(true),
+              (std::vector<Door*>{&d0, &d1, &d2, &d3, &d4, &d5, &d6}));
+    d3.destroy();
+    EXPECT_EQ(a.getComponentsInChildren<Door>(), (std::vector<Door*>{&d1, &d2}));
+    EXPECT_TRUE(b.getComponentsInChildren<Door>().empty());
+}
+
 TEST(SceneFiles, FieldsAndReferencesByPath) {
     test::Harness h(&testRegistry());
     const json tmpl = json::parse(R"({

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/script/binding.h"
 #include "engine/script/scene_script_api.h"
 #include "engine/script/vm.h"
 #include "engine/testing/harness.h"
@@ -42,4 +43,33 @@ TEST(SceneApi, ScriptsPlaceFindAndDestroyObjects) {
     EXPECT_TRUE(vm.global<bool>("destroyed"));
     EXPECT_FALSE(vm.global<bool>("ok"));
     EXPECT_NE(vm.global<std::string>("err").find("destroyed"), std::string::npos);
+}
+
+namespace {
+class Lamp : public Component {
+public:
+    int watts = 40;
+};
+}  // namespace
+
+TEST(SceneApi, ComponentsAreFoundByTheirTypesName) {
+    test::Harness h;
+    GameObject& hall = h.world().createObject("Hall");
+    hall.addComponent<Lamp>().watts = 60;
+    script::Vm vm;
+    script::registerSceneScriptApi(vm.registry());
+    script::Class<Lamp, Component>(vm.registry(), "Lamp").field("watts", &Lamp::watts);
+    vm.setGlobal("hall", &hall);
+    vm.run(R"(
+        local lamp = hall:GetComponent("Lamp")
+        watts = lamp.watts
+        same = lamp.transform:GetComponent("Lamp") == lamp
+        missing = hall:GetComponent("Heater") == nil
+    )");
+    hall.getComponent<Lamp>()->destroy();
+    vm.run(R"(gone = hall:GetComponent("Lamp") == nil)");
+    EXPECT_EQ(vm.global<int>("watts"), 60);
+    EXPECT_TRUE(vm.global<bool>("same"));
+    EXPECT_TRUE(vm.global<bool>("missing"));
+    EXPECT_TRUE(vm.global<bool>("gone"));
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -45,16 +46,36 @@ void edit(const fs::path& project, const std::string& relative, const std::strin
 
 TEST(Player, StartsTheExampleAndKeepsItsPackOnTheNextStart) {
     tavrin::test::TempDir data;
-    const Result first = runCli("run --quiet --data " + data.str());
+    const Result first = runCli("run --quiet --skip-prelude --data " + data.str());
     ASSERT_EQ(first.exitCode, 0) << first.output;
     EXPECT_EQ(lastLine(first.output), "tavrin run: reached the first playable frame");
+    EXPECT_TRUE(std::regex_search(first.output,
+                                  std::regex("screens loading [0-9.]+ s → prelude [0-9.]+ s → "
+                                             "start [0-9.]+ s → GameBeginShow [0-9.]+ s\n")))
+        << first.output;
     EXPECT_NE(first.output.find("(1 for Lua.pack)"), std::string::npos) << first.output;
     // The example's scripts run clean: no uncaught error and no error line in the log.
     EXPECT_NE(first.output.find("; 0 uncaught errors, 0 error lines in the log"), std::string::npos)
         << first.output;
+    // The guests came in at the door and walked the lobby's navigation mesh to the front desk.
+    EXPECT_NE(first.output.find("walkers ended at Guest1 (-0.60, -2.70), Guest2 (0.60, -2.70)\n"),
+              std::string::npos)
+        << first.output;
     const Result second = runCli("run --quiet --data " + data.str());
     ASSERT_EQ(second.exitCode, 0) << second.output;
     EXPECT_NE(second.output.find("(0 for Lua.pack)"), std::string::npos) << second.output;
+    EXPECT_TRUE(std::regex_search(
+        second.output,
+        std::regex("screens loading [0-9.]+ s → start [0-9.]+ s → GameBeginShow [0-9.]+ s\n")))
+        << "the prelude is seen once: " << second.output;
+}
+
+TEST(Player, AFirstStartWaitsOnThePreludeUnlessItIsSkipped) {
+    const Result r = runCli("run --quiet");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(lastLine(r.output),
+              "tavrin run: the prelude story waits for taps (--skip-prelude skips it)")
+        << r.output;
 }
 
 // Every way start-up can end early ends the run at once, with the reason as its last line.
@@ -197,7 +218,8 @@ TEST(Player, ScreenshotsShowTheFirstSceneAndTheMainScene) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = dir.file(std::string(c.name) + ".png");
-        const Result r = runCli("run --quiet --screenshot " + file + " " + c.arguments);
+        const Result r =
+            runCli("run --quiet --skip-prelude --screenshot " + file + " " + c.arguments);
         ASSERT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find("tavrin run: screenshot " + file), std::string::npos) << r.output;
         auto image = screenshot(file);
@@ -222,7 +244,7 @@ TEST(Player, RunsInAWindowUnderAVirtualDisplay) {
     tavrin::test::TempDir dir;
     const std::string file = dir.file("window.png");
     const std::string command = "/usr/bin/xvfb-run -a " + std::string(TAVRIN_CLI) +
-                                " run --quiet --window --seconds 3 --screenshot " + file + " 2>&1";
+                                " run --quiet --skip-prelude --window --seconds 3 --screenshot " + file + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_TRUE(pipe);
     std::string output;
@@ -257,7 +279,8 @@ TEST(Player, ScriptedTapsReachTheScriptsAsStageClicks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.taps);
-        const Result r = runCli(std::string("run --quiet --taps \"") + c.taps + "\"");
+        const Result r =
+            runCli(std::string("run --quiet --skip-prelude --taps \"") + c.taps + "\"");
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find(c.line + "\n"), std::string::npos) << r.output;
         EXPECT_EQ(lastLine(r.output), "tavrin run: reached the first playable frame");
@@ -288,7 +311,8 @@ TEST(Player, StartsAgainstNginx) {
                         << "; }\n}\n";
     clitest::Background server(nginx, {"-p", prefix.str() + "/", "-c", conf, "-e", "stderr"}, port);
     ASSERT_TRUE(server.started());
-    const Result r = runCli("run --quiet --content http://127.0.0.1:" + std::to_string(port));
+    const Result r =
+        runCli("run --quiet --skip-prelude --content http://127.0.0.1:" + std::to_string(port));
     server.stop();
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("reached the first playable frame"), std::string::npos) << r.output;

@@ -1,5 +1,6 @@
 -- The main scene: the front desk and two guests from templates, the shop screen (after a few
--- seconds), a clock and the music; a tap on the stage makes the first guest hop.
+-- seconds), a clock and the music. The guests come in at the door and walk round the sofa to
+-- the front desk's queue; a tap on the stage makes the first guest hop.
 local ResourceManager = require("ResourceManager")
 local Events = require("events")
 local ShopScreen = require("ui.ShopScreen")
@@ -8,7 +9,46 @@ local Timer = tavrin.Timer
 local Extension = tavrin.Extension
 local LogManager = tavrin.LogManager
 
-local Main = { guests = {}, minutes = 0, shopDelay = 5 }
+local Door = { x = -5.2, y = -4.2 }
+local Queue = { { x = -0.6, y = -2.7 }, { x = 0.6, y = -2.7 } }
+local WalkSpeed = 2.5 -- world units per second
+
+local Main = { guests = {}, walks = {}, minutes = 0, shopDelay = 10 }
+
+-- Plans a guest's way from the door to its queue spot: the corners of the planned path.
+local function planWalk(guest, spot)
+    local agent = guest.gameObject:GetComponent("NavMeshAgent2D")
+    agent:LuaWarp(Door.x, Door.y)
+    if not agent:canReach(spot.x, spot.y, 0.01) then
+        LogManager.LuaWarn(guest.gameObject.name .. " cannot reach the front desk")
+        return nil
+    end
+    local route = {}
+    for i, corner in ipairs(agent.cachePath.corners) do
+        route[i] = { x = corner.x, y = corner.z }
+    end
+    return { agent = agent, route = route, at = { x = Door.x, y = Door.y }, next = 2 }
+end
+
+-- Moves a walk on by the frame's share of its speed, corner after corner.
+local function walkOn(walk, dt)
+    local left = WalkSpeed * dt
+    while left > 0 and walk.next <= #walk.route do
+        local goal = walk.route[walk.next]
+        local dx, dy = goal.x - walk.at.x, goal.y - walk.at.y
+        local distance = math.sqrt(dx * dx + dy * dy)
+        if distance <= left then
+            walk.at = { x = goal.x, y = goal.y }
+            walk.next = walk.next + 1
+            left = left - distance
+        else
+            walk.at = { x = walk.at.x + dx / distance * left, y = walk.at.y + dy / distance * left }
+            left = 0
+        end
+    end
+    walk.agent:LuaWarp(walk.at.x, walk.at.y)
+    return walk.next <= #walk.route
+end
 
 function Main.start()
     ResourceManager:LoadGameObject("Templates/FrontDesk", function(desk)
@@ -16,9 +56,9 @@ function Main.start()
     end)
     for i = 1, 2 do
         ResourceManager:LoadGameObject("Templates/Guest", function(guest)
-            -- Guests queue in front of the desk, one unit apart.
-            guest.position = { x = -2 + i, y = -1.5, z = 0 }
+            guest.gameObject.name = "Guest" .. i
             Main.guests[#Main.guests + 1] = guest
+            Main.walks[#Main.walks + 1] = planWalk(guest, Queue[i])
             if #Main.guests == 2 and Main.desk then
                 LogManager.LuaLog("guesthouse open with " .. #Main.guests .. " guests")
                 tavrin.EventManager.luaEvent(GameEvent.ActiveScene)
@@ -27,7 +67,7 @@ function Main.start()
     end
     ResourceManager:LoadGameObject("Templates/ShopScreen", function(screen)
         ShopScreen.open(screen)
-        -- The shop comes up once the guests have had a moment in the lobby.
+        -- The shop comes up once the guests have reached the front desk.
         screen.gameObject:SetActive(false)
         Timer.SetTimeout(Main.shopDelay, function() screen.gameObject:SetActive(true) end)
     end)
@@ -45,6 +85,15 @@ function Main.onStageClick(pos)
     LogManager.LuaLog(string.format("stage click at %g,%g: %s", pos.x, pos.y,
         guest and "the first guest hops" or "nobody is there yet"))
     if guest then Extension.SpringbackEffect(guest) end
+end
+
+function Main.tick(dt)
+    for i = #Main.walks, 1, -1 do
+        if not walkOn(Main.walks[i], dt) then
+            LogManager.LuaLog(Main.walks[i].agent.gameObject.name .. " is at the front desk")
+            table.remove(Main.walks, i)
+        end
+    end
 end
 
 return Main

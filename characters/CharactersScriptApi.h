@@ -1,0 +1,5 @@
+#pragma once
+// Publishes the character helpers to scripts.
+#include "engine/script/registry.h"
+
+void registerCharactersScriptApi(tavrin::script::Registry& registry);
