@@ -51,5 +51,8 @@ bool fuzzOne(const std::uint8_t* data, std::size_t size);
 namespace wav {
 bool fuzzOne(const std::uint8_t* data, std::size_t size);
 }
+namespace skeleton {
+bool fuzzOne(const std::uint8_t* data, std::size_t size);
+}
 
 }  // namespace tavrin::fuzz

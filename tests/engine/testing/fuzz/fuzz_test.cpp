@@ -29,6 +29,7 @@ const Target kTargets[] = {
     {"server_answers", "online/fuzz/server_answers_corpus", server_answers::fuzzOne},
     {"version", "app/fuzz/version_corpus", version::fuzzOne},
     {"wav", "engine/audio/fuzz/wav_corpus", wav::fuzzOne},
+    {"skeleton", "engine/skeletal/fuzz/skeleton_corpus", skeleton::fuzzOne},
 };
 
 TEST(FuzzCorpus, EverySeedPassesItsTarget) {
