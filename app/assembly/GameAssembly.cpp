@@ -53,6 +53,7 @@
 #include "screens/UIPreludeMain.h"
 #include "screens/UIPrivacyBox.h"
 #include "screens/UIStart.h"
+#include "ui/AutoCameraScale.h"
 #include "ui/UiKitScriptApi.h"
 #include "ui/UiKitTypes.h"
 #include "update/EntryManager.h"
@@ -130,6 +131,11 @@ void connectSubsystems() {
     };
     LogManager::errorReporter = [](const std::string& msg) {
         if (AppManager* app = AppManager::Instance.get()) app->ErrorReport(msg);
+    };
+    // The touch-input manager's camera scale, without making the manager before bring-up.
+    AutoCameraScale::cameraScale = [] {
+        auto* game = tavrin::World::current().findObjectOfType<GameManager>();
+        return game ? game->getCameraScale() : 1.0f;
     };
     Extension::loadSprite = [](const std::string& atlas, const std::string& sprite,
                                Extension::SpriteDelivery deliver) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "core/EventManager.h"
 #include "engine/scene/game_object.h"
@@ -16,8 +17,9 @@ namespace {
 
 class AutoCameraScaleTest : public ::testing::Test {
 protected:
+    AutoCameraScaleTest() : connected_(std::exchange(AutoCameraScale::cameraScale, nullptr)) {}
     ~AutoCameraScaleTest() override {
-        AutoCameraScale::cameraScale = nullptr;
+        AutoCameraScale::cameraScale = connected_;
         EventManager::offAll(GameEvent::CameraSizeChange);
     }
     AutoCameraScale& scaler(float initScale) {
@@ -31,6 +33,7 @@ protected:
     static void cameraScaleIs(EventPayload scale) {
         EventManager::sendEvent(GameEvent::CameraSizeChange, scale);
     }
+    std::function<float()> connected_;  // the app's, put back after the test
     test::Harness harness_;
 };
 

@@ -26,6 +26,7 @@
 #include "online/GameManager.h"
 #include "tests/app/GameServicesFixture.h"
 #include "tests/assets/AssetsFixture.h"
+#include "ui/AutoCameraScale.h"
 #include "update/EntryManager.h"
 #include "update/PackUtil.h"
 
@@ -257,6 +258,20 @@ TEST_F(GameAssemblyTest, EveryClassAndMemberTheScriptsAreGivenIsReachable) {
         }
     }
     Timer::ClearTimers();
+}
+
+TEST_F(GameAssemblyTest, ZoomFollowingScaleReadsTheTouchInputsCameraScale) {
+    World& world = services.harness.world();
+    GameObject& badge = world.createObject("Badge");
+    badge.setActive(false);
+    badge.addComponent<AutoCameraScale>().initScale = 2;
+    badge.setActive(true);
+    EXPECT_EQ(badge.transform().localScale(), (Vector3{2, 2, 2})) << "1 before the manager";
+    EXPECT_EQ(world.findObjectOfType<GameManager>(), nullptr) << "and none was made for it";
+    SingleTon<GameManager>::Instance()->setCameraScale(1.5f);
+    badge.setActive(false);
+    badge.setActive(true);
+    EXPECT_EQ(badge.transform().localScale(), (Vector3{3, 3, 3}));
 }
 
 TEST_F(GameAssemblyTest, EveryComponentTypeOfTheGameIsAPublishedClassOfItsName) {
