@@ -243,8 +243,11 @@ TEST(Player, RunsInAWindowUnderAVirtualDisplay) {
     if (::access("/usr/bin/xvfb-run", X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
     tavrin::test::TempDir dir;
     const std::string file = dir.file("window.png");
-    const std::string command = "/usr/bin/xvfb-run -a " + std::string(TAVRIN_CLI) +
-                                " run --quiet --skip-prelude --window --seconds 3 --screenshot " + file + " 2>&1";
+    // SDL's X11 and D-Bus libraries are unloaded before a sanitizer build's leak check runs,
+    // so what they keep cannot be told from ours: the window child runs without that check.
+    const std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 /usr/bin/xvfb-run -a " + std::string(TAVRIN_CLI) +
+        " run --quiet --skip-prelude --window --seconds 3 --screenshot " + file + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_TRUE(pipe);
     std::string output;
