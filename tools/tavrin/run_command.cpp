@@ -1,6 +1,5 @@
 // `tavrin run`: the player. With no content given it publishes the bundled example into a
 // temporary folder, serves it on loopback and runs the app's real start-up against it.
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -47,6 +46,8 @@
 #include "lua/LuaManager.h"
 #include "tools/tavrin/commands.h"
 #include "tools/tavrin/content_server.h"
+#include "tools/tavrin/content_source.h"
+#include "tools/tavrin/progress_line.h"
 #include "tools/tavrin/screen_watch.h"
 #include "tools/tavrin/script_watcher.h"
 #include "update/EntryManager.h"
@@ -133,107 +134,6 @@ std::vector<std::shared_ptr<SpriteAtlas>> loadAppAtlases(const fs::path& app) {
             }));
     return atlases;
 }
-
-const char* stageName(Loading stage) {
-    switch (stage) {
-        case Loading::CheckingVersion:
-            return "checking version";
-        case Loading::CheckingLua:
-            return "downloading scripts";
-        case Loading::CheckingUpdate:
-            return "checking scripts";
-        case Loading::LoadingBundle:
-            return "downloading content";
-        case Loading::LoadingScene:
-            return "loading scene";
-    }
-    return "loading";
-}
-
-// One line that follows the start-up stages: rewritten in place on a terminal, else one line
-// per stage with the furthest progress it reached.
-class ProgressLine {
-public:
-    explicit ProgressLine(bool quiet) : quiet_(quiet), terminal_(::isatty(STDOUT_FILENO)) {}
-    void show(Loading stage, int progress) {
-        if (quiet_) return;
-        if (terminal_) {
-            std::printf("\r%-40s", text(stage, progress).c_str());
-            std::fflush(stdout);
-        } else if (stage_ && *stage_ != stage) {
-            printStage();
-        }
-        if (!stage_ || *stage_ != stage) furthest_ = progress;
-        furthest_ = std::max(furthest_, progress);
-        stage_ = stage;
-    }
-    void end() {
-        if (quiet_ || !stage_) return;
-        if (terminal_)
-            std::printf("\n");
-        else
-            printStage();
-        stage_.reset();
-    }
-
-private:
-    static std::string text(Loading stage, int progress) {
-        return fmt::format("[{:>3}%] {}", progress, stageName(stage));
-    }
-    void printStage() {
-        std::printf("%s\n", text(*stage_, furthest_).c_str());
-        std::fflush(stdout);
-    }
-    bool quiet_, terminal_;
-    std::optional<Loading> stage_;
-    int furthest_ = 0;
-};
-
-// ---- publishing and serving ----
-
-// The content a run starts against: the example published here and served on loopback, a
-// published folder served as it is, or a URL.
-class ContentSource {
-public:
-    ContentSource(const std::string& content, const fs::path& project)
-        : url_(content), project_(project) {
-        if (content.empty()) {
-            published_.emplace("tavrin-content");
-            publish();
-            server_ = std::make_unique<ContentServer>(published_->path());
-        } else if (!content.starts_with("http://") && !content.starts_with("https://")) {
-            server_ = std::make_unique<ContentServer>(content);
-        }
-        if (server_) url_ = server_->baseUrl();
-        while (url_.ends_with("/")) url_.pop_back();
-    }
-
-    // The content server's root, without a trailing slash.
-    const std::string& url() const { return url_; }
-    // Whether the content is the project published here (and can be published again).
-    bool publishedHere() const { return published_.has_value(); }
-    // Publishes the project again, into the folder the server serves.
-    PublishResult publish() const {
-        // A fixed seed publishes the same pack every run, so a kept data folder stays current.
-        constexpr std::uint64_t kExampleSeed = 1;
-        ComponentRegistry components;
-        assembleGame(components);
-        return publishProject({project_, published_->path(), kExampleSeed}, components);
-    }
-    // Requests the loopback server answered whose path ends with `suffix`.
-    std::size_t requests(std::string_view suffix = {}) const {
-        std::size_t n = 0;
-        if (server_)
-            for (const auto& path : server_->requests()) n += path.ends_with(suffix);
-        return n;
-    }
-
-private:
-    std::string url_;
-    fs::path project_;
-    std::optional<storage::TempFolder> published_;
-    std::unique_ptr<ContentServer> server_;
-};
 
 // ---- wiring ----
 
