@@ -69,7 +69,12 @@ function Main.start()
         ShopScreen.open(screen)
         -- The shop comes up once the guests have reached the front desk.
         screen.gameObject:SetActive(false)
-        Timer.SetTimeout(Main.shopDelay, function() screen.gameObject:SetActive(true) end)
+        -- A reloaded scene drops the previous load's pending opening: its screen is gone.
+        if Main.shopTimer then Timer.ClearTimer(Main.shopTimer) end
+        Main.shopTimer = Timer.SetTimeout(Main.shopDelay, function()
+            Main.shopTimer = nil
+            screen.gameObject:SetActive(true)
+        end)
     end)
     Main.clock = Timer.SetInterval(1, function()
         Main.minutes = Main.minutes + 1
