@@ -1,5 +1,6 @@
 #include "engine/render/render_script_api.h"
 
+#include "engine/render/camera.h"
 #include "engine/render/render.h"
 #include "engine/script/binding.h"
 
@@ -27,6 +28,13 @@ void registerRenderScriptApi(Registry& registry) {
         .field("flipY", &SpriteRenderer::flipY)
         .field("sortingLayer", &SpriteRenderer::sortingLayer)
         .field("sortingOrder", &SpriteRenderer::sortingOrder);
+    Class<Camera, Component>(registry, "Camera")
+        .doc("A camera: what it draws and how")
+        .staticProperty("main", [] { return Camera::main(); })
+        .field("orthographic", &Camera::orthographic)
+        .field("orthographicSize", &Camera::orthographicSize)
+        .field("fieldOfView", &Camera::fieldOfView)
+        .field("depth", &Camera::depth);
 }
 
 }  // namespace tavrin::script
