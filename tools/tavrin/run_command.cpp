@@ -24,6 +24,7 @@
 #include "core/EventManager.h"
 #include "core/LogManager.h"
 #include "core/Timer.h"
+#include "engine/audio/sdl/sdl_audio.h"
 #include "engine/content/assets.h"
 #include "engine/content/content.h"
 #include "engine/host/desktop/desktop_host.h"
@@ -554,13 +555,26 @@ private:
     bool screenshotTaken_ = false;
 };
 
-// Steps the run to its end: headless, or shown in a window with the mouse as finger 0.
+// The desktop's sound device for a run in a window; none (the run goes on silent) when the
+// desktop has no sound.
+std::unique_ptr<audio::SdlAudio> openSound(Loop& loop) {
+    try {
+        return audio::SdlAudio::open(loop);
+    } catch (const audio::AudioError& e) {
+        std::fprintf(stderr, "tavrin run: playing without sound: %s\n", e.what());
+        return nullptr;
+    }
+}
+
+// Steps the run to its end: headless, or shown in a window with the mouse as finger 0 and
+// the music and sounds played on the desktop's sound device.
 void runToEnd(Run& run, Session& session, const RunOptions& options) {
     if (!options.window) {
         FramePacer pacer(options);
         while (run.frame(pacer.next())) pacer.wait();
         return;
     }
+    const auto sound = openSound(session.loop());
     window::Options shown;
     shown.title = "Tavrin";
     shown.width = std::max(1, Screen::width() / 2);
