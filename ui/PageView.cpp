@@ -51,8 +51,9 @@ void PageView::onDrag(PointerEventData& data) {
     if (auto* p = kOnDrag.patch()) [[unlikely]]
         return p->call(this, data);
     if (!check()) {
-        // Keeps up with the finger, so that the drag goes on from here once it is alone.
-        if (begin_) follow(data);
+        // Keeps up with the dragging finger, so that the drag goes on from here once it is
+        // alone.
+        if (begin_ && data.pointerId == pointerId_) mousePos_ = data.position;
         return;
     }
     if (!begin_) return OnBegin(data);
