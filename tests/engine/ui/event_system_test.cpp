@@ -249,3 +249,19 @@ TEST(EventSystemStart, AnEventSystemMadeBeforeTheInputListensFromItsFirstUpdate)
     EXPECT_EQ(clicks, 1);
     Screen::setSize(1080, 2340);
 }
+
+// A screen's canvas hidden before its first frame and shown later takes taps like any other.
+TEST_F(EventSystemTest, ACanvasTurnedOffAndOnAgainTakesTaps) {
+    RectTransform& r = box("Close", {375, 667}, {200, 80});
+    auto& button = r.gameObject().addComponent<Button>();
+    int clicks = 0;
+    button.onClick.addListener([&] { ++clicks; });
+    canvas->gameObject().setActive(false);
+    step(3);
+    canvas->gameObject().setActive(true);
+    step(3);
+    EXPECT_EQ(hitNames({375, 667}), (std::vector<std::string>{"Close"}));
+    input->play(input::parseTouchScript("1:375,667"));
+    step(60, 0.05f);
+    EXPECT_EQ(clicks, 1);
+}
