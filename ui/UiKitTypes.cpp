@@ -7,6 +7,7 @@
 #include "ui/CustomGraphics.h"
 #include "ui/CustomScrollRect.h"
 #include "ui/DragAdsorption.h"
+#include "ui/PageView.h"
 #include "ui/PassEvent.h"
 #include "ui/PolygonImage.h"
 #include "ui/TouchWidgets.h"
@@ -49,6 +50,7 @@ void registerUiKitTypes(tavrin::ComponentRegistry& registry) {
     DragAdsorption::describeFields(drag);
     drag.message("StartDrag", &DragAdsorption::StartDrag)
         .message("EndDrag", &DragAdsorption::EndDrag);
+    registry.add<PageView>("PageView");
 
     addDescribed<UITutorial>(registry, "UITutorial");
     registry.add<AutoPopup>("AutoPopup").message("popup", &AutoPopup::popup);
