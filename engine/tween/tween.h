@@ -114,7 +114,7 @@ protected:
     // cycles counted backwards. The end of the last cycle belongs to that cycle.
     double cycleTime(double position, int& cycleIndex) const;
     // The eased progress 0..1 of the cycle at `position`; inlined into every tween's play().
-    [[gnu::always_inline]] double cycleProgress(double position) const;
+    [[gnu::always_inline]] float cycleProgress(double position) const;
     double totalDuration() const;  // all cycles; infinity for endless loops
 
     // One frame of `dt` seconds; the manager calls it for top-level tweens only. A plain
@@ -128,7 +128,16 @@ protected:
     void setCycle(double seconds) {
         cycle_ = std::max(0.0, seconds);
         perCycle_ = cycle_ > 0 ? 1 / cycle_ : 0;
+        forgetCycle();
     }
+    void setLoopCount(int loops) {
+        loops_ = loops;
+        forgetCycle();
+    }
+    // The cycle cycleTime() found last: valid for positions in (cycleStart_, cycleEnd_].
+    void forgetCycle() { cycleStart_ = 0, cycleEnd_ = -1; }
+    mutable double cycleStart_ = 0, cycleEnd_ = -1;
+    mutable int cachedCycle_ = 0;
     double cycle_ = 0;     // seconds of one cycle
     double perCycle_ = 0;  // its inverse: a product is cheaper than a quotient
     int loops_ = 1;
@@ -222,6 +231,12 @@ inline double Tween::totalDuration() const {
 }
 
 inline double Tween::cycleTime(double position, int& cycleIndex) const {
+    // Frame after frame the position mostly stays in the cycle found last.
+    if (position > cycleStart_ && position <= cycleEnd_) {
+        cycleIndex = cachedCycle_;
+        const double local = std::min(position - cycleStart_, cycle_);
+        return loopType_ == LoopType::Yoyo && (cachedCycle_ & 1) ? cycle_ - local : local;
+    }
     if (cycle_ <= 0) {
         cycleIndex = std::max(0, loops_ - 1);
         return 0;
@@ -237,15 +252,21 @@ inline double Tween::cycleTime(double position, int& cycleIndex) const {
         index += 1;
     index = std::max(0.0, index);
     if (loops_ >= 0) index = std::min(index, static_cast<double>(loops_ - 1));
-    const double local = std::clamp(position - index * cycle_, 0.0, cycle_);
+    const double start = index * cycle_;
+    const double local = std::clamp(position - start, 0.0, cycle_);
     cycleIndex = static_cast<int>(index);
-    return loopType_ == LoopType::Yoyo && cycleIndex % 2 == 1 ? cycle_ - local : local;
+    if (position > start && position <= (index + 1) * cycle_) {
+        cycleStart_ = start;
+        cycleEnd_ = (index + 1) * cycle_;
+        cachedCycle_ = cycleIndex;
+    }
+    return loopType_ == LoopType::Yoyo && (cycleIndex & 1) ? cycle_ - local : local;
 }
 
-inline double Tween::cycleProgress(double position) const {
+inline float Tween::cycleProgress(double position) const {
     int index = 0;
     const double local = cycleTime(position, index);
-    if (cycle_ <= 0) return loopType_ == LoopType::Yoyo && index % 2 == 1 ? 0 : 1;
+    if (cycle_ <= 0) return loopType_ == LoopType::Yoyo && (index & 1) ? 0 : 1;
     return evaluate(ease_, static_cast<float>(local * perCycle_), easeParams_);
 }
 
@@ -292,12 +313,10 @@ private:
             end_ = start_ + shortestTurn(end_ - start_);
     }
     void play(double, double to) override {
-        const double k = cycleProgress(to);
+        const float k = cycleProgress(to);
         // The ends are written exactly, not as start + (end - start) * 1; overshooting eases
         // go past them.
-        access_.set(k == 1   ? end_
-                    : k == 0 ? start_
-                             : lerpValue(start_, end_, static_cast<float>(k)));
+        access_.set(k == 1 ? end_ : k == 0 ? start_ : lerpValue(start_, end_, k));
     }
     void rewind() override { access_.set(start_); }
     void step(double dt) override { advance<Tweener>(dt); }
