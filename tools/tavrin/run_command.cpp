@@ -179,6 +179,7 @@ public:
         Deployment::set(deployment);
         GameConst::Reset();
         if (!options.channel.empty()) GameConst::Channel = options.channel;
+        GameConst::Debug = options.debug;
         if (!options.catalog.empty())
             GameConst::ReleasePath = GameConst::CatalogPath = options.catalog;
         if (options.data.empty()) freshData_.emplace("tavrin-data");

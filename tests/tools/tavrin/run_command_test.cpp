@@ -16,6 +16,7 @@
 
 #include "engine/render/render.h"
 #include "engine/testing/harness.h"
+#include "engine/testing/virtual_display.h"
 #include "tests/engine/render/render_fixture.h"
 #include "tests/tools/tavrin/CliSupport.h"
 
@@ -249,7 +250,7 @@ TEST(Player, RunsInAWindowUnderAVirtualDisplay) {
     // SDL's X11 and D-Bus libraries are unloaded before a sanitizer build's leak check runs,
     // so what they keep cannot be told from ours: the window child runs without that check.
     const std::string command =
-        "ASAN_OPTIONS=detect_leaks=0 /usr/bin/xvfb-run -a " + std::string(TAVRIN_CLI) +
+        "ASAN_OPTIONS=detect_leaks=0 " + tavrin::test::virtualDisplayPrefix() + TAVRIN_CLI +
         " run --quiet --skip-prelude --window --seconds 3 --screenshot " + file + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_TRUE(pipe);
@@ -409,9 +410,9 @@ TEST(Player, ReloadsAnEditedModuleWhileTheWindowRuns) {
     edit(project, "Assets/Scripts/Lua/index.lua", "function tick(dt)\n",
          "local probe = require(\"probe\")\nfunction tick(dt)\n    probe.tick()\n");
 
-    const std::string command = "cd " + work.str() +
-                                " && ASAN_OPTIONS=detect_leaks=0 /usr/bin/xvfb-run -a " +
-                                TAVRIN_CLI + " run --quiet --skip-prelude --window --watch " +
+    const std::string command = "cd " + work.str() + " && ASAN_OPTIONS=detect_leaks=0 " +
+                                tavrin::test::virtualDisplayPrefix() + TAVRIN_CLI +
+                                " run --quiet --skip-prelude --window --watch " +
                                 "--seconds 6 --data " + data.str() + " 2>&1";
     Result run{-1, {}};
     std::thread player([&] {
