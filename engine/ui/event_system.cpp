@@ -9,9 +9,10 @@
 namespace tavrin {
 namespace {
 
-Handle<EventSystem>& currentSystem() {
-    static Handle<EventSystem> system;
-    return system;
+// The enabled event systems in the order they were enabled; the last is the current one.
+std::vector<Handle<EventSystem>>& enabledSystems() {
+    static std::vector<Handle<EventSystem>> systems;
+    return systems;
 }
 
 // Calls the handler of `type` that `component` implements; false when it has none.
@@ -132,18 +133,24 @@ GameObject* executeHierarchy(GameObject& target, PointerEventType type, PointerE
 // ---- EventSystem ----
 
 EventSystem* EventSystem::current() {
-    return currentSystem().get();
+    auto& systems = enabledSystems();
+    std::erase_if(systems, [](const Handle<EventSystem>& s) { return !s; });
+    return systems.empty() ? nullptr : systems.back().get();
 }
 
 void EventSystem::onEnable() {
-    currentSystem() = this;
+    std::erase(enabledSystems(), Handle<EventSystem>(this));
+    enabledSystems().emplace_back(this);
     listen();
 }
 
 void EventSystem::listen() {
     if (auto* input = input::Input::currentOrNull(); input && !listening_) {
+        // Only the current event system takes the touches: with two (one kept from the first
+        // scene, one in the loaded scene) every tap would otherwise click twice.
         inputListener_ = input->addFrameListener([self = Handle<EventSystem>(this)] {
-            if (EventSystem* s = self.get(); s && s->isActiveAndEnabled()) s->process();
+            if (EventSystem* s = self.get(); s && s->isActiveAndEnabled() && s == current())
+                s->process();
         });
         listening_ = true;
     }
@@ -154,7 +161,7 @@ void EventSystem::onDisable() {
         if (auto* input = input::Input::currentOrNull()) input->removeFrameListener(inputListener_);
         listening_ = false;
     }
-    if (currentSystem().get() == this) currentSystem().reset();
+    std::erase(enabledSystems(), Handle<EventSystem>(this));
     // Pointers in progress end without their release events.
     pointers_.clear();
 }

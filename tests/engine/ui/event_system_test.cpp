@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/engine/ui/ui_fixture.h"
 
 using namespace tavrin;
@@ -178,6 +180,31 @@ TEST_F(EventSystemTest, AScriptedTapClicksAButtonAndDisabledOnesStayQuiet) {
     input->play(input::parseTouchScript("1.7:375,667"));
     step(10, 0.05f);
     EXPECT_EQ(clicks, 3) << "a group that is not interactable turns its buttons off";
+}
+
+TEST_F(EventSystemTest, OfSeveralEventSystemsOnlyTheCurrentOneTakesTheTouches) {
+    // As in the game: one event system kept from the first scene, one in the loaded scene.
+    RectTransform& r = box("Buy", {375, 667}, {200, 80});
+    record(r);
+    auto& second = world().createObject("SecondEventSystem").addComponent<EventSystem>();
+    step();
+    const auto clicks = [&] { return std::count(log.begin(), log.end(), "Buy:click"); };
+    const auto tap = [&] {
+        press({375, 667});
+        release({375, 667});
+    };
+    EXPECT_EQ(EventSystem::current(), &second);
+    tap();
+    EXPECT_EQ(clicks(), 1) << "one tap, one click";
+    second.setEnabled(false);
+    EXPECT_EQ(EventSystem::current(), events) << "the one enabled before takes over";
+    tap();
+    EXPECT_EQ(clicks(), 2);
+    second.gameObject().destroy();
+    events->setEnabled(false);
+    EXPECT_EQ(EventSystem::current(), nullptr);
+    tap();
+    EXPECT_EQ(clicks(), 2) << "no event system, no clicks";
 }
 
 TEST_F(EventSystemTest, AHandlerMayHandADragOverToItsParent) {

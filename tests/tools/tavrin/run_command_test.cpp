@@ -298,6 +298,32 @@ TEST(Player, ScriptedTapsReachTheScriptsAsStageClicks) {
     EXPECT_EQ(bad.output.find("tavrin run:"), std::string::npos) << "nothing started";
 }
 
+// Scripted taps reach the UI event system: the shop screen (up 10 s after the main scene,
+// which comes at about 2.4 s) hears its room list and its buy button. On the 1080 x 2340
+// screen the first room is at 540,1642 and the buy button at 540,479.
+TEST(Player, ScriptedTapsPressTheShopScreensButtons) {
+    struct Case {
+        const char* taps;
+        std::string logged;  // the report's line of what the log gained from the first touch
+    };
+    const Case cases[] = {
+        {"13:540,1642 14:540,479",
+         "tavrin run: logged from the first touch on: shop: picked 海景房 | stage click at "
+         "540,1642: the first guest hops | shop: bought 海景房 | stage click at 540,479: the "
+         "first guest hops"},
+        {"13:540,479",
+         "tavrin run: logged from the first touch on: shop: buy pressed with no room picked | "
+         "stage click at 540,479: the first guest hops"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taps);
+        const Result r = runCli(std::string("run --quiet --skip-prelude --seconds 15 --taps \"") +
+                                c.taps + "\"");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find(c.logged + "\n"), std::string::npos) << r.output;
+    }
+}
+
 TEST(Player, StartsAgainstNginx) {
     const char* nginx = "/usr/sbin/nginx";
     if (::access(nginx, X_OK) != 0) GTEST_SKIP() << "nginx is not installed";
