@@ -33,7 +33,7 @@ std::string kindPhrase(AssetType type) {
 
 std::shared_ptr<SpriteAtlas> dependencyAtlas(const AssetEntry& entry, const std::string& address) {
     for (const auto& dependency : entry.dependencies)
-        if (dependency->address == address)
+        if (dependency->address == address && dependency->info.type == AssetType::Atlas)
             return std::static_pointer_cast<SpriteAtlas>(dependency->asset);
     return nullptr;
 }
@@ -143,13 +143,15 @@ std::shared_ptr<AssetEntry> Core::acquire(const std::string& address, AssetType 
     entry->bundle = bundle;
     entry->handles = 1;
     for (const std::string& dependency : info->dependencies) {
+        const AssetType kind = catalog->assets.at(dependency).type;
         std::string dependencyError;
-        auto atlas = acquire(dependency, AssetType::Atlas, dependencyError);
-        if (!atlas) {
-            failEntry(*entry, "its atlas " + dependency + " cannot load: " + dependencyError);
+        auto needed = acquire(dependency, kind, dependencyError);
+        if (!needed) {
+            failEntry(*entry, "its " + std::string(typeName(kind)) + " " + dependency +
+                                  " cannot load: " + dependencyError);
             return entry;
         }
-        entry->dependencies.push_back(std::move(atlas));
+        entry->dependencies.push_back(std::move(needed));
     }
     entries[key] = entry;
     return entry;
@@ -174,8 +176,9 @@ bool Core::advanceEntry(AssetEntry& entry) {
     if (entry.state != AssetEntry::State::Loading) return false;
     for (const auto& dependency : entry.dependencies) {
         if (dependency->state == AssetEntry::State::Failed)
-            return failEntry(
-                entry, "its atlas " + dependency->address + " did not load: " + dependency->error);
+            return failEntry(entry, "its " + std::string(typeName(dependency->info.type)) + " " +
+                                        dependency->address +
+                                        " did not load: " + dependency->error);
         if (dependency->state == AssetEntry::State::Loading) return false;
     }
     if (!entry.bundleData) {

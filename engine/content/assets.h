@@ -1,6 +1,6 @@
 #pragma once
-// Asset formats shared by publishing and loading: sprite references inside templates and
-// scenes, and atlas descriptors.
+// Asset formats shared by publishing and loading: sprite and skeleton references inside
+// templates and scenes, and atlas descriptors.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +33,11 @@ std::vector<SpriteReference> findSpriteReferences(const nlohmann::json& data, bo
 using TextureSource = std::function<std::optional<std::string>(const std::string& file)>;
 std::shared_ptr<SpriteAtlas> readAtlas(const std::string& address, std::string_view descriptor,
                                        const TextureSource& textureFile);
+
+// The skeleton addresses that the component fields of a template or scene name, by the
+// fields the installed skeleton reader lists (content.h), in file order; none while no reader
+// is installed. Throws as findSpriteReferences.
+std::vector<std::string> findSkeletonReferences(const nlohmann::json& data, bool scene);
 
 struct SkeletonReader;
 // The installed skeleton reader (see content.h). Throws std::runtime_error when none is.

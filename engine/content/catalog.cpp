@@ -148,11 +148,17 @@ Catalog parseCatalog(std::string_view bytes, std::string_view expectedId) {
         if (!info.dependencies.empty() && info.type != AssetType::Template &&
             info.type != AssetType::Scene && info.type != AssetType::Skeleton)
             throw CatalogError(where + ", asset " + address + " cannot have dependencies");
+        // Templates and scenes may also need skeletons, which need their atlases in turn.
+        const bool skeletonsToo = info.type != AssetType::Skeleton;
         for (const std::string& dependency : info.dependencies) {
             auto it = catalog.assets.find(dependency);
-            if (it == catalog.assets.end() || it->second.type != AssetType::Atlas)
+            const bool allowed = it != catalog.assets.end() &&
+                                 (it->second.type == AssetType::Atlas ||
+                                  (skeletonsToo && it->second.type == AssetType::Skeleton));
+            if (!allowed)
                 throw CatalogError(where + ", asset " + address + " needs " + dependency +
-                                   ", which is not an atlas of the catalog");
+                                   (skeletonsToo ? ", which is no atlas or skeleton of the catalog"
+                                                 : ", which is not an atlas of the catalog"));
         }
     }
     return catalog;

@@ -29,6 +29,7 @@ struct Item {
     fs::path file;
     std::vector<BundleEntry> parts;                 // what goes into the bundle
     std::vector<SpriteReference> spriteReferences;  // templates and scenes
+    std::vector<std::string> skeletonReferences;    // templates and scenes
     std::shared_ptr<SpriteAtlas> atlas;             // atlases
     std::vector<std::string> skeletonAtlases;       // skeletons
 };
@@ -111,6 +112,7 @@ Item readJsonAsset(AssetType type, const fs::path& file, const fs::path& kindFol
     }
     Item item{type, addressOf(file, kindFolder), {}, file, {}, {}, {}};
     item.spriteReferences = findSpriteReferences(data, type == AssetType::Scene);
+    item.skeletonReferences = findSkeletonReferences(data, type == AssetType::Scene);
     item.parts.push_back({entryKind(type), item.address, bytes});
     if (type == AssetType::Scene && data.contains("navigation") && options.bakeNavMesh) {
         try {
@@ -261,7 +263,7 @@ PublishSummary publishContent(const fs::path& assetsFolder, const fs::path& outp
     catalog.id = options.catalogId;
     for (auto& [address, item] : items) {
         AssetInfo info{item.type, item.group, {}};
-        std::set<std::string> atlases;
+        std::set<std::string> dependencies;
         for (const SpriteReference& reference : item.spriteReferences) {
             auto atlas = items.find(reference.atlas);
             if (atlas == items.end() || atlas->second.type != AssetType::Atlas)
@@ -270,14 +272,21 @@ PublishSummary publishContent(const fs::path& assetsFolder, const fs::path& outp
             if (!atlas->second.atlas->getSprite(reference.sprite))
                 throw PublishError(item.file.string() + " names sprite " + reference.sprite +
                                    ", which atlas " + reference.atlas + " lacks");
-            atlases.insert(reference.atlas);
+            dependencies.insert(reference.atlas);
         }
         for (const std::string& atlas : item.skeletonAtlases) {
             auto found = items.find(atlas);
             if (found == items.end() || found->second.type != AssetType::Atlas)
                 throw PublishError(item.file.string() + " names atlas " + atlas +
                                    ", which the project lacks");
-            atlases.insert(atlas);
+            dependencies.insert(atlas);
+        }
+        for (const std::string& skeleton : item.skeletonReferences) {
+            auto found = items.find(skeleton);
+            if (found == items.end() || found->second.type != AssetType::Skeleton)
+                throw PublishError(item.file.string() + " names skeleton " + skeleton +
+                                   ", which the project lacks");
+            dependencies.insert(skeleton);
         }
         if (item.type == AssetType::Skeleton) {
             try {
@@ -291,7 +300,7 @@ PublishSummary publishContent(const fs::path& assetsFolder, const fs::path& outp
                 throw PublishError(item.file.string() + ": " + e.what());
             }
         }
-        info.dependencies.assign(atlases.begin(), atlases.end());
+        info.dependencies.assign(dependencies.begin(), dependencies.end());
         catalog.assets.emplace(address, std::move(info));
     }
 
@@ -304,8 +313,9 @@ PublishSummary publishContent(const fs::path& assetsFolder, const fs::path& outp
             for (auto& [address, item] : items) {
                 if (item.group != group) continue;
                 for (auto& part : item.parts) entries.push_back(std::move(part));
-                for (const std::string& atlas : catalog.assets.at(address).dependencies)
-                    if (items.at(atlas).group != group) dependencies.insert(items.at(atlas).group);
+                for (const std::string& needed : catalog.assets.at(address).dependencies)
+                    if (items.at(needed).group != group)
+                        dependencies.insert(items.at(needed).group);
             }
             if (entries.empty()) continue;
             const std::string bytes = writeBundle(entries);
