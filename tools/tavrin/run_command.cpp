@@ -606,6 +606,9 @@ int report(Session& session, const Watch& watch, const ScreenWatch& screens,
             clicks += "; the scripts answered: " + oneLine(*answer);
         std::printf("%s\n", clicks.c_str());
     }
+    if (screens.preludeTaps() > 0)
+        std::printf("tavrin run: %d taps through the prelude story, one a second\n",
+                    screens.preludeTaps());
     std::printf("tavrin run: screens %s\n", screens.sequence().c_str());
     const bool ok = startUp.reached && watch.sceneActive() && screens.gameBegan() &&
                     watch.uncaughtErrors() == 0;
@@ -649,7 +652,11 @@ int runPlayer(const RunOptions& options) {
         Watch watch(options.quiet);
         std::optional<ScriptWatcher> watcher;
         if (options.watch) watcher.emplace(scriptWatcher(content, project));
-        ScreenWatch screens(options.skipPrelude);
+        // On a first start without taps of its own, the run taps through the story.
+        const PreludeTaps prelude = options.skipPrelude                       ? PreludeTaps::Skip
+                                    : options.taps.empty() && !options.window ? PreludeTaps::Tap
+                                                                              : PreludeTaps::Wait;
+        ScreenWatch screens(prelude, session.input());
         Run run(session, watch, screens, watcher ? &*watcher : nullptr, options, app);
         runToEnd(run, session, options);
         watch.endProgress();
