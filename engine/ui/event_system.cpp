@@ -9,9 +9,10 @@
 namespace tavrin {
 namespace {
 
-Handle<EventSystem>& currentSystem() {
-    static Handle<EventSystem> system;
-    return system;
+// The enabled event systems, the most recently enabled last; it is the current one.
+std::vector<Handle<EventSystem>>& enabledSystems() {
+    static std::vector<Handle<EventSystem>> systems;
+    return systems;
 }
 
 // Calls the handler of `type` that `component` implements; false when it has none.
@@ -132,18 +133,21 @@ GameObject* executeHierarchy(GameObject& target, PointerEventType type, PointerE
 // ---- EventSystem ----
 
 EventSystem* EventSystem::current() {
-    return currentSystem().get();
+    auto& systems = enabledSystems();
+    std::erase_if(systems, [](const Handle<EventSystem>& system) { return !system; });
+    return systems.empty() ? nullptr : systems.back().get();
 }
 
 void EventSystem::onEnable() {
-    currentSystem() = this;
+    enabledSystems().emplace_back(this);
     listen();
 }
 
 void EventSystem::listen() {
     if (auto* input = input::Input::currentOrNull(); input && !listening_) {
         inputListener_ = input->addFrameListener([self = Handle<EventSystem>(this)] {
-            if (EventSystem* s = self.get(); s && s->isActiveAndEnabled()) s->process();
+            if (EventSystem* s = self.get(); s && s->isActiveAndEnabled() && current() == s)
+                s->process();
         });
         listening_ = true;
     }
@@ -154,7 +158,8 @@ void EventSystem::onDisable() {
         if (auto* input = input::Input::currentOrNull()) input->removeFrameListener(inputListener_);
         listening_ = false;
     }
-    if (currentSystem().get() == this) currentSystem().reset();
+    std::erase_if(enabledSystems(),
+                  [this](const Handle<EventSystem>& system) { return system.get() == this; });
     // Pointers in progress end without their release events.
     pointers_.clear();
 }

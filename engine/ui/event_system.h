@@ -164,7 +164,9 @@ GameObject* eventHandler(GameObject& target, PointerEventType type);
 
 class EventSystem final : public Component {
 public:
-    // The most recently enabled event system, or nullptr.
+    // The most recently enabled event system that is still enabled, or nullptr. Only it
+    // handles the touches: a scene loaded beside one that survives scene loads brings a
+    // second system, and a tap must not click twice.
     static EventSystem* current();
 
     // Pixels a pointer moves from its press position before a drag begins.

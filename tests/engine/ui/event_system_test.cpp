@@ -232,3 +232,34 @@ TEST(EventSystemStart, AnEventSystemMadeBeforeTheInputListensFromItsFirstUpdate)
     EXPECT_EQ(clicks, 1);
     Screen::setSize(1080, 2340);
 }
+
+// The first scene's event system survives scene loads, and the main scene brings its own:
+// only the current one handles a tap, so a button clicks once; when that one goes, the one
+// before it takes the taps again.
+TEST(EventSystemStart, WithTwoEventSystemsOnlyTheCurrentOneHandlesTaps) {
+    test::Harness h;
+    Screen::setSize(750, 1334);
+    GameObject& root = h.world().createUiObject("Canvas");
+    root.addComponent<Canvas>();
+    GameObject& buy = h.world().createUiObject("Buy");
+    buy.transform().setParent(&root.transform(), false);
+    buy.addComponent<Image>();
+    int clicks = 0;
+    buy.addComponent<Button>().onClick.addListener([&] { ++clicks; });
+    input::Input in(h.loop());
+    auto& first = h.world().createObject("EventSystem").addComponent<EventSystem>();
+    GameObject& second = h.world().createObject("SceneEventSystem");
+    second.addComponent<EventSystem>();
+    EXPECT_EQ(EventSystem::current(), second.getComponent<EventSystem>());
+    in.play(input::parseTouchScript("0.1:375,667"));
+    h.step(12);
+    EXPECT_EQ(clicks, 1);
+    second.destroy();
+    h.step();
+    EXPECT_EQ(EventSystem::current(), &first);
+    in.play(
+        input::parseTouchScript(std::to_string(h.world().time().exactTime + 0.05) + ":375,667"));
+    h.step(12);
+    EXPECT_EQ(clicks, 2);
+    Screen::setSize(1080, 2340);
+}
