@@ -9,6 +9,7 @@
 #include "ui/CustomGraphics.h"
 #include "ui/CustomScrollRect.h"
 #include "ui/DragAdsorption.h"
+#include "ui/PageView.h"
 #include "ui/PassEvent.h"
 #include "ui/PolygonImage.h"
 #include "ui/TouchWidgets.h"
@@ -124,6 +125,13 @@ void registerScrolling(Registry& registry) {
                 doc("Turns one page the way the last drag went"))
         .property("isCheck", &DragAdsorption::isCheck, &DragAdsorption::setIsCheck)
         .property("curPage", &DragAdsorption::curPage, &DragAdsorption::setCurPage);
+    Class<PageView, Component>(registry, "PageView")
+        .doc("The house scene's drag surface: one-finger drags pan the house camera")
+        .method("initHouse", &PageView::initHouse, doc("Looks the house camera up"))
+        .method("check", &PageView::check,
+                doc("Whether drags are taken: a house camera and exactly one finger"))
+        .method("OnBegin", &PageView::OnBegin, args("eventData"),
+                doc("Starts a drag at the event's position"));
 }
 
 void registerTutorialAndPopups(Registry& registry) {

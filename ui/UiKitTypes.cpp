@@ -7,6 +7,7 @@
 #include "ui/CustomGraphics.h"
 #include "ui/CustomScrollRect.h"
 #include "ui/DragAdsorption.h"
+#include "ui/PageView.h"
 #include "ui/PassEvent.h"
 #include "ui/PolygonImage.h"
 #include "ui/TouchWidgets.h"
@@ -90,6 +91,7 @@ void registerUiKitTypes(tavrin::ComponentRegistry& registry) {
         .field("content", &DragAdsorption::content)
         .message("StartDrag", &DragAdsorption::StartDrag)
         .message("EndDrag", &DragAdsorption::EndDrag);
+    registry.add<PageView>("PageView");
 
     registry.add<UITutorial>("UITutorial").field("target", &UITutorial::target);
     registry.add<AutoPopup>("AutoPopup").message("popup", &AutoPopup::popup);

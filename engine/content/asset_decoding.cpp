@@ -32,6 +32,7 @@ std::string kindPhrase(AssetType type) {
 }
 
 std::shared_ptr<SpriteAtlas> dependencyAtlas(const AssetEntry& entry, const std::string& address) {
+    // Dependencies are atlases and skeletons: only an atlas is read as one.
     for (const auto& dependency : entry.dependencies)
         if (dependency->address == address && dependency->info.type == AssetType::Atlas)
             return std::static_pointer_cast<SpriteAtlas>(dependency->asset);
@@ -143,15 +144,17 @@ std::shared_ptr<AssetEntry> Core::acquire(const std::string& address, AssetType 
     entry->bundle = bundle;
     entry->handles = 1;
     for (const std::string& dependency : info->dependencies) {
-        const AssetType kind = catalog->assets.at(dependency).type;
         std::string dependencyError;
-        auto needed = acquire(dependency, kind, dependencyError);
-        if (!needed) {
-            failEntry(*entry, "its " + std::string(typeName(kind)) + " " + dependency +
+        const Catalog* owner = nullptr;
+        const AssetInfo* needed = findAsset(dependency, &owner);
+        const AssetType type = needed ? needed->type : AssetType::Atlas;
+        auto loaded = acquire(dependency, type, dependencyError);
+        if (!loaded) {
+            failEntry(*entry, "its " + std::string(typeName(type)) + " " + dependency +
                                   " cannot load: " + dependencyError);
             return entry;
         }
-        entry->dependencies.push_back(std::move(needed));
+        entry->dependencies.push_back(std::move(loaded));
     }
     entries[key] = entry;
     return entry;

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <functional>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -45,12 +45,7 @@ void collectFromValue(const json& value, const std::string& componentType,
     }
 }
 
-// Calls `visit(type, fields, depth)` for every component with fields of `object` and its
-// children, in file order; `depth` is the nesting of the fields' values.
-using ComponentVisitor =
-    std::function<void(const std::string& type, const json& fields, std::size_t depth)>;
-
-void visitComponents(const json& object, const ComponentVisitor& visit, std::size_t depth) {
+void collectFromObject(const json& object, std::vector<SpriteReference>& out, std::size_t depth) {
     refuseDeeperThanAllowed(depth);
     if (!object.is_object()) return;
     if (auto components = object.find("components");
@@ -62,19 +57,28 @@ void visitComponents(const json& object, const ComponentVisitor& visit, std::siz
                 type != component.end() && type->is_string() ? type->get<std::string>() : "";
             auto fields = component.find("fields");
             if (fields == component.end() || !fields->is_object()) continue;
-            visit(typeName, *fields, depth + 4);
+            for (const json& value : *fields) collectFromValue(value, typeName, out, depth + 4);
         }
     if (auto children = object.find("children"); children != object.end() && children->is_array())
-        for (const json& child : *children) visitComponents(child, visit, depth + 2);
+        for (const json& child : *children) collectFromObject(child, out, depth + 2);
 }
 
-// A template is one object; a scene lists its objects under "objects".
-void visitFileComponents(const json& data, bool scene, const ComponentVisitor& visit) {
-    if (!scene) {
-        visitComponents(data, visit, 1);
-    } else if (auto objects = data.find("objects"); objects != data.end() && objects->is_array()) {
-        for (const json& object : *objects) visitComponents(object, visit, 3);
-    }
+void collectSkeletons(const json& object, std::vector<std::string>& out, std::size_t depth) {
+    refuseDeeperThanAllowed(depth);
+    if (!object.is_object()) return;
+    if (auto components = object.find("components");
+        components != object.end() && components->is_array())
+        for (const json& component : *components) {
+            if (!component.is_object()) continue;
+            auto fields = component.find("fields");
+            if (fields == component.end() || !fields->is_object()) continue;
+            auto skeleton = fields->find("skeletonData");
+            if (skeleton == fields->end() || !skeleton->is_string()) continue;
+            const std::string address = skeleton->get<std::string>();
+            if (std::find(out.begin(), out.end(), address) == out.end()) out.push_back(address);
+        }
+    if (auto children = object.find("children"); children != object.end() && children->is_array())
+        for (const json& child : *children) collectSkeletons(child, out, depth + 2);
 }
 
 // A texture file is named by itself, never by a path.
@@ -116,27 +120,21 @@ const SkeletonReader& skeletonReader() {
 
 std::vector<SpriteReference> findSpriteReferences(const json& data, bool scene) {
     std::vector<SpriteReference> out;
-    visitFileComponents(data, scene,
-                        [&out](const std::string& type, const json& fields, std::size_t depth) {
-                            for (const json& value : fields)
-                                collectFromValue(value, type, out, depth);
-                        });
+    if (!scene) {
+        collectFromObject(data, out, 1);
+    } else if (auto objects = data.find("objects"); objects != data.end() && objects->is_array()) {
+        for (const json& object : *objects) collectFromObject(object, out, 3);
+    }
     return out;
 }
 
 std::vector<std::string> findSkeletonReferences(const json& data, bool scene) {
     std::vector<std::string> out;
-    const std::vector<SkeletonField>& named = installedSkeletonReader().fields;
-    if (named.empty()) return out;
-    visitFileComponents(data, scene, [&](const std::string& type, const json& fields, std::size_t) {
-        for (const SkeletonField& field : named) {
-            if (field.componentType != type) continue;
-            auto value = fields.find(field.field);
-            if (value != fields.end() && value->is_string() &&
-                !value->get_ref<const std::string&>().empty())
-                out.push_back(value->get<std::string>());
-        }
-    });
+    if (!scene) {
+        collectSkeletons(data, out, 1);
+    } else if (auto objects = data.find("objects"); objects != data.end() && objects->is_array()) {
+        for (const json& object : *objects) collectSkeletons(object, out, 3);
+    }
     return out;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Asset formats shared by publishing and loading: sprite and skeleton references inside
-// templates and scenes, and atlas descriptors.
+// Asset formats shared by publishing and loading: sprite references inside templates and
+// scenes, and atlas descriptors.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +26,9 @@ struct SpriteReference {
 // or of a scene ({"objects": [...]}), in file order. Throws std::runtime_error for data
 // nested deeper than a template or scene may be (kMaxNesting, engine/scene/serialization.h).
 std::vector<SpriteReference> findSpriteReferences(const nlohmann::json& data, bool scene);
+// The skeleton addresses that component fields named "skeletonData" hold in a template or a
+// scene, each once, in file order. Throws as findSpriteReferences.
+std::vector<std::string> findSkeletonReferences(const nlohmann::json& data, bool scene);
 
 // Builds an atlas from its descriptor (atlas.json, see publish.h) and the texture files it
 // names, which `textureFile` supplies by file name (none when missing). Throws
@@ -33,11 +36,6 @@ std::vector<SpriteReference> findSpriteReferences(const nlohmann::json& data, bo
 using TextureSource = std::function<std::optional<std::string>(const std::string& file)>;
 std::shared_ptr<SpriteAtlas> readAtlas(const std::string& address, std::string_view descriptor,
                                        const TextureSource& textureFile);
-
-// The skeleton addresses that the component fields of a template or scene name, by the
-// fields the installed skeleton reader lists (content.h), in file order; none while no reader
-// is installed. Throws as findSpriteReferences.
-std::vector<std::string> findSkeletonReferences(const nlohmann::json& data, bool scene);
 
 struct SkeletonReader;
 // The installed skeleton reader (see content.h). Throws std::runtime_error when none is.

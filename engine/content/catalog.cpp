@@ -148,17 +148,15 @@ Catalog parseCatalog(std::string_view bytes, std::string_view expectedId) {
         if (!info.dependencies.empty() && info.type != AssetType::Template &&
             info.type != AssetType::Scene && info.type != AssetType::Skeleton)
             throw CatalogError(where + ", asset " + address + " cannot have dependencies");
-        // Templates and scenes may also need skeletons, which need their atlases in turn.
-        const bool skeletonsToo = info.type != AssetType::Skeleton;
         for (const std::string& dependency : info.dependencies) {
             auto it = catalog.assets.find(dependency);
-            const bool allowed = it != catalog.assets.end() &&
-                                 (it->second.type == AssetType::Atlas ||
-                                  (skeletonsToo && it->second.type == AssetType::Skeleton));
-            if (!allowed)
+            const bool skeletonOfObjects =
+                it != catalog.assets.end() && it->second.type == AssetType::Skeleton &&
+                (info.type == AssetType::Template || info.type == AssetType::Scene);
+            if (it == catalog.assets.end() ||
+                (it->second.type != AssetType::Atlas && !skeletonOfObjects))
                 throw CatalogError(where + ", asset " + address + " needs " + dependency +
-                                   (skeletonsToo ? ", which is no atlas or skeleton of the catalog"
-                                                 : ", which is not an atlas of the catalog"));
+                                   ", which is not an atlas or a skeleton of the catalog");
         }
     }
     return catalog;

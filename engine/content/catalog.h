@@ -8,8 +8,8 @@
 //               "ui/icons": {"type": "atlas", "bundle": "ui"}}}
 //
 // An asset's dependencies are the atlases whose sprites it names (templates, scenes and
-// skeletons) and the skeletons its components name (templates and scenes); a skeleton's own
-// atlases load before it. A bundle's file is
+// skeletons) and the skeletons its renderers play (templates and scenes). A
+// bundle's file is
 // "<name>_<first 16 hex digits of its hash>.bundle" beside the catalog; the catalog's own
 // hash (of its bytes) is published beside it in "catalog_<id>.hash".
 #include <cstdint>
@@ -40,7 +40,7 @@ struct BundleInfo {
 struct AssetInfo {
     AssetType type = AssetType::Template;
     std::string bundle;
-    std::vector<std::string> dependencies;  // atlas and skeleton addresses
+    std::vector<std::string> dependencies;  // atlas addresses
 };
 
 struct Catalog {
@@ -53,8 +53,8 @@ struct Catalog {
 };
 
 // Reads and checks a catalog: names that become file names are safe, hashes are SHA-256
-// hex, every bundle and dependency named exists, asset dependencies are atlases (or, for
-// templates and scenes, skeletons), and the id is `expectedId`. Throws CatalogError.
+// hex, every bundle and dependency named exists, asset dependencies are atlases, and the
+// id is `expectedId`. Throws CatalogError.
 Catalog parseCatalog(std::string_view bytes, std::string_view expectedId);
 std::string writeCatalog(const Catalog& catalog);
 

@@ -251,9 +251,6 @@ private:
 // Skeleton files are read by the skeletal module, which sits above this one and installs its
 // reader here (skeletal::installContentReader); until then skeletons neither publish nor load.
 // A skeleton depends on the atlases it names, which load first.
-struct SkeletonField {
-    std::string componentType, field;
-};
 struct SkeletonReader {
     // The atlas addresses a file names. Throws std::runtime_error when it is no skeleton file.
     std::function<std::vector<std::string>(std::string_view file)> atlases;
@@ -263,9 +260,6 @@ struct SkeletonReader {
         const std::string& address, std::string_view file,
         const std::function<std::shared_ptr<SpriteAtlas>(const std::string&)>& atlas)>
         read;
-    // The component fields that name a skeleton by address: a template or scene filling one
-    // depends on that skeleton, which loads (its atlases first) before it.
-    std::vector<SkeletonField> fields;
 };
 void setSkeletonReader(SkeletonReader reader);
 

@@ -29,9 +29,9 @@ struct Item {
     fs::path file;
     std::vector<BundleEntry> parts;                 // what goes into the bundle
     std::vector<SpriteReference> spriteReferences;  // templates and scenes
-    std::vector<std::string> skeletonReferences;    // templates and scenes
     std::shared_ptr<SpriteAtlas> atlas;             // atlases
     std::vector<std::string> skeletonAtlases;       // skeletons
+    std::vector<std::string> skeletonReferences;    // templates and scenes
 };
 
 bool hidden(const fs::path& path) {
@@ -263,7 +263,7 @@ PublishSummary publishContent(const fs::path& assetsFolder, const fs::path& outp
     catalog.id = options.catalogId;
     for (auto& [address, item] : items) {
         AssetInfo info{item.type, item.group, {}};
-        std::set<std::string> dependencies;
+        std::set<std::string> atlases;
         for (const SpriteReference& reference : item.spriteReferences) {
             auto atlas = items.find(reference.atlas);
             if (atlas == items.end() || atlas->second.type != AssetType::Atlas)
@@ -272,21 +272,23 @@ PublishSummary publishContent(const fs::path& assetsFolder, const fs::path& outp
             if (!atlas->second.atlas->getSprite(reference.sprite))
                 throw PublishError(item.file.string() + " names sprite " + reference.sprite +
                                    ", which atlas " + reference.atlas + " lacks");
-            dependencies.insert(reference.atlas);
+            atlases.insert(reference.atlas);
+        }
+        // The skeletons a template or scene names load before it, so that its renderers find
+        // their data when it is made.
+        for (const std::string& skeleton : item.skeletonReferences) {
+            auto found = items.find(skeleton);
+            if (found == items.end() || found->second.type != AssetType::Skeleton)
+                throw PublishError(item.file.string() + " names skeleton " + skeleton +
+                                   ", which the project lacks");
+            atlases.insert(skeleton);
         }
         for (const std::string& atlas : item.skeletonAtlases) {
             auto found = items.find(atlas);
             if (found == items.end() || found->second.type != AssetType::Atlas)
                 throw PublishError(item.file.string() + " names atlas " + atlas +
                                    ", which the project lacks");
-            dependencies.insert(atlas);
-        }
-        for (const std::string& skeleton : item.skeletonReferences) {
-            auto found = items.find(skeleton);
-            if (found == items.end() || found->second.type != AssetType::Skeleton)
-                throw PublishError(item.file.string() + " names skeleton " + skeleton +
-                                   ", which the project lacks");
-            dependencies.insert(skeleton);
+            atlases.insert(atlas);
         }
         if (item.type == AssetType::Skeleton) {
             try {
@@ -300,7 +302,7 @@ PublishSummary publishContent(const fs::path& assetsFolder, const fs::path& outp
                 throw PublishError(item.file.string() + ": " + e.what());
             }
         }
-        info.dependencies.assign(dependencies.begin(), dependencies.end());
+        info.dependencies.assign(atlases.begin(), atlases.end());
         catalog.assets.emplace(address, std::move(info));
     }
 
@@ -313,9 +315,8 @@ PublishSummary publishContent(const fs::path& assetsFolder, const fs::path& outp
             for (auto& [address, item] : items) {
                 if (item.group != group) continue;
                 for (auto& part : item.parts) entries.push_back(std::move(part));
-                for (const std::string& needed : catalog.assets.at(address).dependencies)
-                    if (items.at(needed).group != group)
-                        dependencies.insert(items.at(needed).group);
+                for (const std::string& atlas : catalog.assets.at(address).dependencies)
+                    if (items.at(atlas).group != group) dependencies.insert(items.at(atlas).group);
             }
             if (entries.empty()) continue;
             const std::string bytes = writeBundle(entries);

@@ -14,11 +14,11 @@
 // "pivot": [0.5, 0.5], "pixelsPerUnit": 100}]} (rect defaults to the whole texture, pivot
 // to the centre, pixelsPerUnit to 100). Sprite fields in templates and scenes name
 // {"atlas": address, "sprite": name} (see engine/render/render.h); the atlas becomes a
-// dependency of the template or scene. So does a skeleton that a skeleton field names by
-// address (the fields the skeleton reader lists), its bundle with its atlases' bundles. The output
-// folder holds "catalog_<id>.json", its hash file and one "<group>_<hash prefix>.bundle" per group
-// (formats: catalog.h, bundle.h); it is what the server serves, and what an app may ship in its own
-// folder. A scene may describe its walkable ground under "navigation" (engine/nav/nav.h), which is
+// dependency of the template or scene. So does a skeleton that a "skeletonData" field names
+// by address, its group's bundle (and through it its atlases' bundles) with it. The output folder holds "catalog_<id>.json", its
+// hash file and one "<group>_<hash prefix>.bundle" per group (formats: catalog.h,
+// bundle.h); it is what the server serves, and what an app may ship in its own folder.
+// A scene may describe its walkable ground under "navigation" (engine/nav/nav.h), which is
 // then baked into a navigation mesh that its bundle carries beside it.
 #include <cstddef>
 #include <filesystem>
@@ -60,8 +60,7 @@ struct PublishSummary {
 
 // Builds the catalog, its hash file and the bundles of an assets folder (layout at the top)
 // into `outputFolder`. Every file is checked first (JSON parses and is not nested too deep,
-// component types are known, images decode, WAV headers are sound, named sprites and
-// skeletons exist); on
+// component types are known, images decode, WAV headers are sound, named sprites exist); on
 // an error nothing of the catalog is written and PublishError says which file is at fault.
 // Unchanged content gives identical files.
 PublishSummary publishContent(const std::filesystem::path& assetsFolder,

@@ -10,8 +10,7 @@ void installContentReader() {
         {[](std::string_view file) { return skeletonAtlases(file); },
          [](const std::string& address, std::string_view file, const AtlasLookup& atlases) {
              return std::shared_ptr<const SkeletonData>(readSkeletonData(address, file, atlases));
-         },
-         {{"SkeletonRenderer", "skeletonData"}, {"UISkeletonRenderer", "skeletonData"}}});
+         }});
 }
 
 }  // namespace tavrin::skeletal

@@ -1,8 +1,6 @@
 #pragma once
 // Skeleton files as content: publishing checks them and the content system loads them by
 // address (ContentSystem::loadSkeleton), their atlas first, once this reader is installed.
-// A template or scene whose renderer names a skeleton ("skeletonData") depends on it, so the
-// skeleton is loaded and live when the template or scene is read.
 namespace tavrin::skeletal {
 
 // Installs the skeleton reader into the content system; the app's assembly calls it once at

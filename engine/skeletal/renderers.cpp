@@ -50,7 +50,8 @@ bool SkeletonAnimated<Base>::playAnimation(int track, std::string_view name, boo
 
 template <class Base>
 void SkeletonAnimated<Base>::awake() {
-    initialize();
+    // Code that used the renderer before it woke (dressing it, say) has initialised it.
+    if (!skeleton_) initialize();
 }
 
 template <class Base>

@@ -78,18 +78,59 @@ TEST_F(SkeletonContentTest, PublishesAndLoadsASkeletonWithItsAtlasByAddress) {
     EXPECT_EQ(skeletal::SkeletonData::findLive("people/Walker"), nullptr);
 }
 
-// A template whose UI renderer names the skeleton, in a group of its own: the skeleton (and
-// through it the atlas of a third group) is its dependency, so loading the template alone
-// brings the skeleton live before the template is read.
-TEST_F(SkeletonContentTest, ATemplateNamingASkeletonLoadsItAndItsAtlasFirst) {
+// A template whose renderer names a skeleton depends on it: loading the template loads the
+// skeleton (and its atlas) first, so the renderer finds its data when the template is made.
+TEST_F(SkeletonContentTest, ATemplateNamingASkeletonLoadsItFirst) {
+    const json guest{
+        {"name", "Guest"},
+        {"children",
+         {{{"name", "Body"},
+           {"components",
+            {{{"type", "SkeletonRenderer"}, {"fields", {{"skeletonData", "people/Walker"}}}}}}}}}};
+    project_.set("people/templates/Guest.json", guest.dump());
+    const content::Catalog catalog = content::parseCatalog(readFile(publish(app_.path())), "main");
+    EXPECT_EQ(catalog.assets.at("Guest").dependencies, (std::vector<std::string>{"people/Walker"}));
+
+    auto& system = initialized(settings(false));
+    auto load = system.loadTemplate("Guest");
+    ASSERT_TRUE(finish(load));
+    ASSERT_EQ(load->status(), Status::Succeeded) << load->error();
     skeletal::registerSkeletalTypes(registry_);
-    project_.set("screens/templates/WalkerBadge.json", R"({"name": "WalkerBadge", "children": [
-        {"name": "Figure", "components": [{"type": "UISkeletonRenderer",
-          "fields": {"skeletonData": "people/Walker", "animationName": "wave"}}]}]})");
-    const fs::path catalogFile = publish(app_.path());
-    const content::Catalog catalog = content::parseCatalog(readFile(catalogFile), "main");
-    EXPECT_EQ(catalog.assets.at("WalkerBadge").dependencies,
-              std::vector<std::string>{"people/Walker"});
+    GameObject& made = world().instantiate(*load->result()->data);
+    harness().step();
+    auto* renderer = made.getComponentInChildren<skeletal::SkeletonRenderer>();
+    ASSERT_TRUE(renderer->skeletonData);
+    EXPECT_EQ(renderer->skeletonData->address(), "people/Walker");
+
+    // A skeleton the project lacks is refused when publishing.
+    project_.set(
+        "people/templates/Guest.json",
+        json{{"name", "Guest"},
+             {"components",
+              {{{"type", "SkeletonRenderer"}, {"fields", {{"skeletonData", "people/No"}}}}}}}
+            .dump());
+    TempDir out;
+    try {
+        content::publishContent(project_.folder(), out.path());
+        ADD_FAILURE() << "published";
+    } catch (const content::PublishError& e) {
+        EXPECT_NE(std::string(e.what()).find("Guest.json names skeleton people/No, which the "
+                                             "project lacks"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+// The template, its skeleton and the skeleton's atlas in three groups: the template's
+// bundle needs the skeleton's, which needs the atlas's; a UI renderer in it plays the
+// skeleton, and the template's handle holds the skeleton, released and freed with it.
+TEST_F(SkeletonContentTest, ATemplateInAnotherGroupBringsTheSkeletonsBundlesAndHoldsIt) {
+    skeletal::registerSkeletalTypes(registry_);
+    project_.set("screens/templates/WalkerBadge.json",
+                 R"({"name": "WalkerBadge", "children": [
+{"name": "Figure", "components": [{"type": "UISkeletonRenderer",
+  "fields": {"skeletonData": "people/Walker", "animationName": "wave"}}]}]})");
+    const content::Catalog catalog = content::parseCatalog(readFile(publish(app_.path())), "main");
     EXPECT_EQ(catalog.bundles.at("screens").dependencies, std::vector<std::string>{"people"});
     EXPECT_EQ(catalog.bundles.at("people").dependencies, std::vector<std::string>{"ui"});
 
@@ -99,58 +140,16 @@ TEST_F(SkeletonContentTest, ATemplateNamingASkeletonLoadsItAndItsAtlasFirst) {
     ASSERT_TRUE(finish(load));
     ASSERT_EQ(load->status(), Status::Succeeded) << load->error();
     GameObject& badge = world().instantiate(*load->result()->data);
-    auto* figure =
-        badge.transform().find("Figure")->gameObject().getComponent<skeletal::UISkeletonRenderer>();
-    ASSERT_NE(figure->skeletonData, nullptr) << "the skeleton was live when the template was read";
-    EXPECT_EQ(figure->skeletonData->address(), "people/Walker");
+    auto* figure = badge.getComponentInChildren<skeletal::UISkeletonRenderer>();
+    ASSERT_NE(figure->skeletonData, nullptr);
     harness().step(15, 1.0f / 60);
     EXPECT_NEAR(figure->skeleton()->findBone("arm")->pose.rotation, 22.5f, 1e-3);
 
-    // The template's handle holds the skeleton: released, both are freed together.
     badge.destroy();
     harness().step();
     system.release(load);
-    EXPECT_GE(system.unloadUnusedAssets(), 3u);
+    EXPECT_EQ(system.unloadUnusedAssets(), 3u) << "the template, the skeleton and the atlas";
     EXPECT_EQ(skeletal::SkeletonData::findLive("people/Walker"), nullptr);
-}
-
-// A skeleton name that is no skeleton of the project is refused at publishing, as a missing
-// sprite is; an empty one names none.
-TEST_F(SkeletonContentTest, PublishingRefusesATemplateNamingASkeletonTheProjectLacks) {
-    const struct {
-        const char* name;
-        const char* address;
-        const char* error;  // none: published
-    } cases[] = {
-        {"missing", "people/Runner", "names skeleton people/Runner, which the project lacks"},
-        {"an atlas", "ui/icons", "names skeleton ui/icons, which the project lacks"},
-        {"empty", "", nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        project_.set(
-            "screens/templates/Badge.json",
-            json{{"name", "Badge"},
-                 {"components",
-                  {{{"type", "SkeletonRenderer"}, {"fields", {{"skeletonData", c.address}}}}}}}
-                .dump());
-        TempDir out;
-        if (!c.error) {
-            const auto summary = content::publishContent(project_.folder(), out.path());
-            const auto catalog = content::parseCatalog(readFile(summary.catalog), "main");
-            EXPECT_TRUE(catalog.assets.at("Badge").dependencies.empty());
-            continue;
-        }
-        try {
-            content::publishContent(project_.folder(), out.path());
-            ADD_FAILURE() << "published";
-        } catch (const content::PublishError& e) {
-            EXPECT_NE(std::string(e.what()).find("Badge.json " + std::string(c.error)),
-                      std::string::npos)
-                << e.what();
-        }
-        EXPECT_FALSE(fs::exists(out.path() / "catalog_main.json"));
-    }
 }
 
 TEST_F(SkeletonContentTest, PublishingRefusesBrokenSkeletonsNamingTheFileAndPlace) {

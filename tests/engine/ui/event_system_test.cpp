@@ -49,6 +49,23 @@ TEST_F(EventSystemTest, ATapEntersPressesReleasesClicksAndExits) {
     EXPECT_EQ(log, (Log{"Button:up", "Button:click", "Button:exit"}));
 }
 
+// Code reacting to a lift (a stage tap) asks whether the finger was over the UI: the answer
+// holds for the frame of the lift, wherever the event system runs in that frame.
+TEST_F(EventSystemTest, AFingerLiftedOverAnObjectIsOverItUntilTheNextFrame) {
+    box("Panel", {100, 100}, {100, 60});
+    step();
+    EXPECT_FALSE(events->isPointerOverGameObject(0)) << "no finger down yet";
+    press({100, 100});
+    EXPECT_TRUE(events->isPointerOverGameObject(0));
+    release({100, 100});
+    EXPECT_TRUE(events->isPointerOverGameObject(0)) << "lifted over the panel this frame";
+    step();
+    EXPECT_FALSE(events->isPointerOverGameObject(0));
+    press({100, 100});
+    release({400, 400});
+    EXPECT_FALSE(events->isPointerOverGameObject(0)) << "lifted off the panel";
+}
+
 TEST_F(EventSystemTest, PressAndReleaseOutcomes) {
     struct Case {
         const char* name;
@@ -262,4 +279,20 @@ TEST(EventSystemStart, WithTwoEventSystemsOnlyTheCurrentOneHandlesTaps) {
     h.step(12);
     EXPECT_EQ(clicks, 2);
     Screen::setSize(1080, 2340);
+}
+
+// A screen's canvas hidden before its first frame and shown later takes taps like any other.
+TEST_F(EventSystemTest, ACanvasTurnedOffAndOnAgainTakesTaps) {
+    RectTransform& r = box("Close", {375, 667}, {200, 80});
+    auto& button = r.gameObject().addComponent<Button>();
+    int clicks = 0;
+    button.onClick.addListener([&] { ++clicks; });
+    canvas->gameObject().setActive(false);
+    step(3);
+    canvas->gameObject().setActive(true);
+    step(3);
+    EXPECT_EQ(hitNames({375, 667}), (std::vector<std::string>{"Close"}));
+    input->play(input::parseTouchScript("1:375,667"));
+    step(60, 0.05f);
+    EXPECT_EQ(clicks, 1);
 }

@@ -4,6 +4,7 @@
 local ResourceManager = require("ResourceManager")
 local Events = require("events")
 local ShopScreen = require("ui.ShopScreen")
+local CustomerLook = require("house.CustomerLook")
 local GameEvent = tavrin.GameEvent
 local Timer = tavrin.Timer
 local Extension = tavrin.Extension
@@ -57,6 +58,7 @@ function Main.start()
     for i = 1, 2 do
         ResourceManager:LoadGameObject("Templates/Guest", function(guest)
             guest.gameObject.name = "Guest" .. i
+            CustomerLook.dress(guest, function(n) return i % n + 1 end)
             Main.guests[#Main.guests + 1] = guest
             Main.walks[#Main.walks + 1] = planWalk(guest, Queue[i])
             if #Main.guests == 2 and Main.desk then
