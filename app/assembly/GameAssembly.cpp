@@ -21,6 +21,8 @@
 #include "core/EventManager.h"
 #include "core/LogManager.h"
 #include "core/Timer.h"
+#include "devtools/DevtoolsScriptApi.h"
+#include "devtools/DevtoolsTypes.h"
 #include "effects/EffectsScriptApi.h"
 #include "effects/EffectsTypes.h"
 #include "engine/audio/audio.h"
@@ -236,6 +238,7 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
     registerHouseTypes(registry);
     registerCharactersTypes(registry);
     registerScreenTypes(registry);
+    registerDevtoolsTypes(registry);
 }
 
 }  // namespace
@@ -264,4 +267,5 @@ void registerGameScriptApi(tavrin::script::Registry& registry) {
     registerEffectsScriptApi(registry);
     registerMinigamesScriptApi(registry);
     registerScreensScriptApi(registry);
+    registerDevtoolsScriptApi(registry);
 }

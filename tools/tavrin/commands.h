@@ -10,6 +10,8 @@ namespace tavrin::cli {
 struct RunOptions {
     std::string content;  // published folder or URL; empty publishes the bundled example
     std::string data;     // persistent data folder; empty uses a fresh one
+    // The game server and server-time endpoint; empty: the run's loopback game server.
+    std::string gameServer;
     int fps = 60;
     double seconds = 3;  // game time to run after the main scene is up
     bool realtime = false;
@@ -17,6 +19,7 @@ struct RunOptions {
     bool hostRefuses = false;
     bool quiet = false;
     bool skipPrelude = false;  // skip the prelude story when it shows
+    bool debug = false;        // a debug build: GameConst.Debug set (the stats overlay shows)
     std::string taps;          // scripted touches at game times, "t:x,y ..." (engine/input's form)
     bool watch = false;        // reload changed Lua modules while the game runs (development)
     // A PNG of what the screen shows once the game time reaches `at` seconds (at the end of
@@ -63,8 +66,9 @@ int layoutScene(const LayoutOptions& options);
 // Writes the Lua annotations of the script API to `output` (standard output when empty).
 int writeLuaApi(const std::string& output);
 
-// Serves a published content folder on 127.0.0.1 until interrupted.
-int serveContent(const std::string& folder, int port);
+// Serves a published content folder on 127.0.0.1 until interrupted, and the game server
+// offline from `gameAnswers` (a GameServer JSON file; the example's when empty).
+int serveContent(const std::string& folder, int port, const std::string& gameAnswers);
 
 // Checks a skeleton file against its atlas (from `atlasFolder`, or found in the assets
 // folder around the file) and prints its bones, slots, skins and animations.

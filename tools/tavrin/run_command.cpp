@@ -24,6 +24,7 @@
 #include "core/EventManager.h"
 #include "core/LogManager.h"
 #include "core/Timer.h"
+#include "engine/audio/sdl/sdl_audio.h"
 #include "engine/content/content.h"
 #include "engine/content/packaged.h"
 #include "engine/host/desktop/desktop_host.h"
@@ -90,13 +91,6 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The example project: beside the working folder when run from the repository, else in the
-// source tree this binary was built from.
-fs::path exampleProject() {
-    if (fs::exists("examples/guesthouse/project.json")) return "examples/guesthouse";
-    return fs::path(TAVRIN_SOURCE_DIR) / "examples/guesthouse";
-}
-
 // The app's shaders (and material assets): beside the working folder when run from the
 // repository, else in the source tree this binary was built from.
 fs::path shaderFolder() {
@@ -147,7 +141,8 @@ content::Settings contentSettings(const fs::path& app, nav::NavMesh& navigation)
 // at the end.
 class Session {
 public:
-    Session(const RunOptions& options, const std::string& contentUrl, const fs::path& app)
+    Session(const RunOptions& options, const std::string& contentUrl, const std::string& gameUrl,
+            const fs::path& app)
         : world_(&registry_),
           loop_(world_),
           input_(loop_),
@@ -158,9 +153,12 @@ public:
           content_(contentSettings(app, navigation_), http_) {
         Deployment deployment = Deployment::current();
         deployment.contentServer = contentUrl;
+        // The offline game server answers the server-time requests too.
+        if (!gameUrl.empty()) deployment.gameServer = deployment.timeServer = gameUrl;
         Deployment::set(deployment);
         GameConst::Reset();
         if (!options.channel.empty()) GameConst::Channel = options.channel;
+        GameConst::Debug = options.debug;
         if (!options.catalog.empty())
             GameConst::ReleasePath = GameConst::CatalogPath = options.catalog;
         if (options.data.empty()) freshData_.emplace("tavrin-data");
@@ -537,13 +535,26 @@ private:
     bool screenshotTaken_ = false;
 };
 
-// Steps the run to its end: headless, or shown in a window with the mouse as finger 0.
+// The desktop's sound device for a run in a window; none (the run goes on silent) when the
+// desktop has no sound.
+std::unique_ptr<audio::SdlAudio> openSound(Loop& loop) {
+    try {
+        return audio::SdlAudio::open(loop);
+    } catch (const audio::AudioError& e) {
+        std::fprintf(stderr, "tavrin run: playing without sound: %s\n", e.what());
+        return nullptr;
+    }
+}
+
+// Steps the run to its end: headless, or shown in a window with the mouse as finger 0 and
+// the music and sounds played on the desktop's sound device.
 void runToEnd(Run& run, Session& session, const RunOptions& options) {
     if (!options.window) {
         FramePacer pacer(options);
         while (run.frame(pacer.next())) pacer.wait();
         return;
     }
+    const auto sound = openSound(session.loop());
     window::Options shown;
     shown.title = "Tavrin";
     shown.width = std::max(1, Screen::width() / 2);
@@ -646,7 +657,8 @@ int runPlayer(const RunOptions& options) {
     const ContentSource content(options.content, project);
     int exitCode = 1;
     {
-        Session session(options, content.url(), app);
+        Session session(options, content.url(),
+                        options.gameServer.empty() ? content.gameUrl() : options.gameServer, app);
         const content::PackagedContent packaged = content::loadPackagedContent(app);
         session.input().play(std::move(touches));
         Watch watch(options.quiet);

@@ -1,6 +1,7 @@
 // The player end to end: the tavrin binary publishes, serves and starts the example game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,8 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -378,4 +381,75 @@ TEST(ApiCommand, LuaAnnotationsLoadAsLua) {
     EXPECT_EQ(luaL_loadbufferx(L, text.data(), text.size(), "tavrin.lua", "t"), LUA_OK)
         << lua_tostring(L, -1);
     lua_close(L);
+}
+
+namespace {
+
+// The log lines "probe <version> <ticks>" a probe module writes, in order.
+std::vector<std::pair<std::string, int>> probeLines(const fs::path& log) {
+    std::vector<std::pair<std::string, int>> lines;
+    if (!fs::exists(log)) return lines;
+    static const std::regex kProbe("probe (v[0-9]) ([0-9]+)");
+    const std::string text = tavrin::test::readFile(log);
+    for (std::sregex_iterator it(text.begin(), text.end(), kProbe), end; it != end; ++it)
+        lines.emplace_back((*it)[1], std::stoi((*it)[2]));
+    return lines;
+}
+
+std::string probeModule(const char* version) {
+    return std::string(
+               "local M = { ticks = 0 }\n"
+               "function M.tick()\n"
+               "    M.ticks = M.ticks + 1\n"
+               "    if M.ticks % 20 == 0 then tavrin.LogManager.LuaLog('probe ") +
+           version + " ' .. M.ticks) end\nend\nreturn M\n";
+}
+
+}  // namespace
+
+// Editing a module while the game shows in a window: the window keeps running, the next
+// ticks use the new function, and what the module held is kept.
+TEST(Player, ReloadsAnEditedModuleWhileTheWindowRuns) {
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    tavrin::test::TempDir work, data;
+    const fs::path project = work.path() / "examples/guesthouse";
+    fs::create_directories(project.parent_path());
+    fs::copy(kExample, project, fs::copy_options::recursive);
+    const fs::path probe = project / "Assets/Scripts/Lua/probe.lua";
+    tavrin::test::writeFile(probe, probeModule("v1"));
+    edit(project, "Assets/Scripts/Lua/index.lua", "function tick(dt)\n",
+         "local probe = require(\"probe\")\nfunction tick(dt)\n    probe.tick()\n");
+
+    const std::string command = "cd " + work.str() +
+                                " && ASAN_OPTIONS=detect_leaks=0 /usr/bin/xvfb-run -a " +
+                                TAVRIN_CLI + " run --quiet --skip-prelude --window --watch " +
+                                "--seconds 6 --data " + data.str() + " 2>&1";
+    Result run{-1, {}};
+    std::thread player([&] {
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return;
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            run.output.append(buffer, n);
+        const int status = ::pclose(pipe);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    });
+    // Once the first version has run a while, the module changes on disk.
+    const fs::path log = data.path() / "log.txt";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (probeLines(log).size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tavrin::test::writeFile(probe, "-- edited while running\n" + probeModule("v2"));
+    player.join();
+
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("tavrin run: reloaded probe\n"), std::string::npos) << run.output;
+    const auto lines = probeLines(log);
+    const auto firstNew = std::find_if(lines.begin(), lines.end(),
+                                       [](const auto& line) { return line.first == "v2"; });
+    ASSERT_NE(firstNew, lines.begin()) << "the first version ran first";
+    ASSERT_NE(firstNew, lines.end()) << "the edited function ran: " << run.output;
+    // The count went on from where the first version left it.
+    EXPECT_EQ(firstNew->second, std::prev(firstNew)->second + 20);
+    EXPECT_TRUE(std::all_of(firstNew, lines.end(), [](const auto& l) { return l.first == "v2"; }));
 }
