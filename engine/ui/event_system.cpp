@@ -9,7 +9,7 @@
 namespace tavrin {
 namespace {
 
-// The enabled event systems, the most recently enabled last; it is the current one.
+// The enabled event systems in the order they were enabled; the last is the current one.
 std::vector<Handle<EventSystem>>& enabledSystems() {
     static std::vector<Handle<EventSystem>> systems;
     return systems;
@@ -134,19 +134,22 @@ GameObject* executeHierarchy(GameObject& target, PointerEventType type, PointerE
 
 EventSystem* EventSystem::current() {
     auto& systems = enabledSystems();
-    std::erase_if(systems, [](const Handle<EventSystem>& system) { return !system; });
+    std::erase_if(systems, [](const Handle<EventSystem>& s) { return !s; });
     return systems.empty() ? nullptr : systems.back().get();
 }
 
 void EventSystem::onEnable() {
+    std::erase(enabledSystems(), Handle<EventSystem>(this));
     enabledSystems().emplace_back(this);
     listen();
 }
 
 void EventSystem::listen() {
     if (auto* input = input::Input::currentOrNull(); input && !listening_) {
+        // Only the current event system takes the touches: with two (one kept from the first
+        // scene, one in the loaded scene) every tap would otherwise click twice.
         inputListener_ = input->addFrameListener([self = Handle<EventSystem>(this)] {
-            if (EventSystem* s = self.get(); s && s->isActiveAndEnabled() && current() == s)
+            if (EventSystem* s = self.get(); s && s->isActiveAndEnabled() && s == current())
                 s->process();
         });
         listening_ = true;
@@ -158,8 +161,7 @@ void EventSystem::onDisable() {
         if (auto* input = input::Input::currentOrNull()) input->removeFrameListener(inputListener_);
         listening_ = false;
     }
-    std::erase_if(enabledSystems(),
-                  [this](const Handle<EventSystem>& system) { return system.get() == this; });
+    std::erase(enabledSystems(), Handle<EventSystem>(this));
     // Pointers in progress end without their release events.
     pointers_.clear();
 }

@@ -164,9 +164,8 @@ GameObject* eventHandler(GameObject& target, PointerEventType type);
 
 class EventSystem final : public Component {
 public:
-    // The most recently enabled event system that is still enabled, or nullptr. Only it
-    // handles the touches: a scene loaded beside one that survives scene loads brings a
-    // second system, and a tap must not click twice.
+    // The most recently enabled event system still enabled, or nullptr. Only it processes
+    // the touches.
     static EventSystem* current();
 
     // Pixels a pointer moves from its press position before a drag begins.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/engine/ui/ui_fixture.h"
 
 using namespace tavrin;
@@ -180,6 +182,31 @@ TEST_F(EventSystemTest, AScriptedTapClicksAButtonAndDisabledOnesStayQuiet) {
     EXPECT_EQ(clicks, 3) << "a group that is not interactable turns its buttons off";
 }
 
+TEST_F(EventSystemTest, OfSeveralEventSystemsOnlyTheCurrentOneTakesTheTouches) {
+    // As in the game: one event system kept from the first scene, one in the loaded scene.
+    RectTransform& r = box("Buy", {375, 667}, {200, 80});
+    record(r);
+    auto& second = world().createObject("SecondEventSystem").addComponent<EventSystem>();
+    step();
+    const auto clicks = [&] { return std::count(log.begin(), log.end(), "Buy:click"); };
+    const auto tap = [&] {
+        press({375, 667});
+        release({375, 667});
+    };
+    EXPECT_EQ(EventSystem::current(), &second);
+    tap();
+    EXPECT_EQ(clicks(), 1) << "one tap, one click";
+    second.setEnabled(false);
+    EXPECT_EQ(EventSystem::current(), events) << "the one enabled before takes over";
+    tap();
+    EXPECT_EQ(clicks(), 2);
+    second.gameObject().destroy();
+    events->setEnabled(false);
+    EXPECT_EQ(EventSystem::current(), nullptr);
+    tap();
+    EXPECT_EQ(clicks(), 2) << "no event system, no clicks";
+}
+
 TEST_F(EventSystemTest, AHandlerMayHandADragOverToItsParent) {
     RectTransform& pager = box("Pager", {375, 667}, {700, 1200});
     record(pager);
@@ -247,37 +274,6 @@ TEST(EventSystemStart, AnEventSystemMadeBeforeTheInputListensFromItsFirstUpdate)
     in.play(input::parseTouchScript("0.1:375,667"));
     h.step(12);
     EXPECT_EQ(clicks, 1);
-    Screen::setSize(1080, 2340);
-}
-
-// The first scene's event system survives scene loads, and the main scene brings its own:
-// only the current one handles a tap, so a button clicks once; when that one goes, the one
-// before it takes the taps again.
-TEST(EventSystemStart, WithTwoEventSystemsOnlyTheCurrentOneHandlesTaps) {
-    test::Harness h;
-    Screen::setSize(750, 1334);
-    GameObject& root = h.world().createUiObject("Canvas");
-    root.addComponent<Canvas>();
-    GameObject& buy = h.world().createUiObject("Buy");
-    buy.transform().setParent(&root.transform(), false);
-    buy.addComponent<Image>();
-    int clicks = 0;
-    buy.addComponent<Button>().onClick.addListener([&] { ++clicks; });
-    input::Input in(h.loop());
-    auto& first = h.world().createObject("EventSystem").addComponent<EventSystem>();
-    GameObject& second = h.world().createObject("SceneEventSystem");
-    second.addComponent<EventSystem>();
-    EXPECT_EQ(EventSystem::current(), second.getComponent<EventSystem>());
-    in.play(input::parseTouchScript("0.1:375,667"));
-    h.step(12);
-    EXPECT_EQ(clicks, 1);
-    second.destroy();
-    h.step();
-    EXPECT_EQ(EventSystem::current(), &first);
-    in.play(
-        input::parseTouchScript(std::to_string(h.world().time().exactTime + 0.05) + ":375,667"));
-    h.step(12);
-    EXPECT_EQ(clicks, 2);
     Screen::setSize(1080, 2340);
 }
 

@@ -16,6 +16,7 @@
 
 #include "engine/render/render.h"
 #include "engine/testing/harness.h"
+#include "engine/testing/virtual_display.h"
 #include "tests/engine/render/render_fixture.h"
 #include "tests/tools/tavrin/CliSupport.h"
 
@@ -286,7 +287,7 @@ TEST(Player, RunsInAWindowUnderAVirtualDisplay) {
     // SDL's X11 and D-Bus libraries are unloaded before a sanitizer build's leak check runs,
     // so what they keep cannot be told from ours: the window child runs without that check.
     const std::string command =
-        "ASAN_OPTIONS=detect_leaks=0 /usr/bin/xvfb-run -a " + std::string(TAVRIN_CLI) +
+        "ASAN_OPTIONS=detect_leaks=0 " + tavrin::test::virtualDisplayPrefix() + TAVRIN_CLI +
         " run --quiet --skip-prelude --window --seconds 3 --screenshot " + file + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_TRUE(pipe);
@@ -332,6 +333,32 @@ TEST(Player, ScriptedTapsReachTheScriptsAsStageClicks) {
     EXPECT_NE(bad.exitCode, 0);
     EXPECT_NE(bad.output.find("tavrin: "), std::string::npos) << bad.output;
     EXPECT_EQ(bad.output.find("tavrin run:"), std::string::npos) << "nothing started";
+}
+
+// Scripted taps reach the UI event system: the shop screen (up 10 s after the main scene,
+// which comes at about 2.4 s) hears its room list and its buy button. On the 1080 x 2340
+// screen the first room is at 540,1642 and the buy button at 540,479.
+TEST(Player, ScriptedTapsPressTheShopScreensButtons) {
+    struct Case {
+        const char* taps;
+        std::string logged;  // the report's line of what the log gained from the first touch
+    };
+    const Case cases[] = {
+        {"13:540,1642 14:540,479",
+         "tavrin run: logged from the first touch on: shop: picked 海景房 | stage click at "
+         "540,1642: the first guest hops | shop: bought 海景房 | stage click at 540,479: the "
+         "first guest hops"},
+        {"13:540,479",
+         "tavrin run: logged from the first touch on: shop: buy pressed with no room picked | "
+         "stage click at 540,479: the first guest hops"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taps);
+        const Result r = runCli(std::string("run --quiet --skip-prelude --seconds 15 --taps \"") +
+                                c.taps + "\"");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find(c.logged + "\n"), std::string::npos) << r.output;
+    }
 }
 
 TEST(Player, StartsAgainstNginx) {
@@ -420,9 +447,9 @@ TEST(Player, ReloadsAnEditedModuleWhileTheWindowRuns) {
     edit(project, "Assets/Scripts/Lua/index.lua", "function tick(dt)\n",
          "local probe = require(\"probe\")\nfunction tick(dt)\n    probe.tick()\n");
 
-    const std::string command = "cd " + work.str() +
-                                " && ASAN_OPTIONS=detect_leaks=0 /usr/bin/xvfb-run -a " +
-                                TAVRIN_CLI + " run --quiet --skip-prelude --window --watch " +
+    const std::string command = "cd " + work.str() + " && ASAN_OPTIONS=detect_leaks=0 " +
+                                tavrin::test::virtualDisplayPrefix() + TAVRIN_CLI +
+                                " run --quiet --skip-prelude --window --watch " +
                                 "--seconds 6 --data " + data.str() + " 2>&1";
     Result run{-1, {}};
     std::thread player([&] {
