@@ -34,6 +34,7 @@
 #include "engine/script/scene_script_api.h"
 #include "engine/skeletal/content_reader.h"
 #include "engine/skeletal/renderers.h"
+#include "engine/storage/storage_script_api.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_script_api.h"
 #include "house/HouseScriptApi.h"
@@ -225,6 +226,7 @@ void registerGameScriptApi(tavrin::script::Registry& registry) {
     tavrin::script::registerPhysics2DScriptApi(registry);
     tavrin::script::registerUiScriptApi(registry);
     tavrin::script::registerNavScriptApi(registry);
+    tavrin::script::registerStorageScriptApi(registry);
     registerCoreScriptApi(registry);
     registerLuaScriptApi(registry);
     registerAppScriptApi(registry);

@@ -1,5 +1,6 @@
 #include "engine/render/render_script_api.h"
 
+#include "engine/render/camera.h"
 #include "engine/render/render.h"
 #include "engine/script/binding.h"
 
@@ -27,6 +28,10 @@ void registerRenderScriptApi(Registry& registry) {
         .field("flipY", &SpriteRenderer::flipY)
         .field("sortingLayer", &SpriteRenderer::sortingLayer)
         .field("sortingOrder", &SpriteRenderer::sortingOrder);
+    Class<Screen>(registry, "Screen")
+        .doc("The device's screen")
+        .staticProperty("width", &Screen::width)
+        .staticProperty("height", &Screen::height);
 }
 
 }  // namespace tavrin::script

@@ -11,7 +11,9 @@ struct RunOptions {
     std::string content;  // published folder or URL; empty publishes the bundled example
     std::string data;     // persistent data folder; empty uses a fresh one
     int fps = 60;
-    double seconds = 3;  // game time to run after the main scene is up
+    // Game time to run after the main scene is up: the example's first customer visit and the
+    // round its house then plays by itself.
+    double seconds = 20;
     bool realtime = false;
     std::string channel, catalog;
     bool hostRefuses = false;

@@ -270,23 +270,27 @@ public:
     }
 
     // The messages of the error lines the log file gained during the run.
-    std::vector<std::string> errorLines() const {
+    std::vector<std::string> errorLines() const { return linesMarked(":Error : "); }
+    // What the scripts logged as their account of the run ("account: ..." lines).
+    std::vector<std::string> accountLines() const { return linesMarked(":Log : account: "); }
+
+private:
+    // The rest of each line the log file gained during the run after its first `mark`.
+    std::vector<std::string> linesMarked(std::string_view mark) const {
         std::vector<std::string> lines;
         const std::string path = LogManager::logPath();
         if (!storage::exists(path)) return lines;
         const std::string text = storage::readAll(path);
-        constexpr std::string_view kMark = ":Error : ";
         for (std::size_t at = std::min(logStart_, text.size()); at < text.size();) {
             const std::size_t end = std::min(text.find('\n', at), text.size());
             const std::string_view line(text.data() + at, end - at);
-            if (const auto mark = line.find(kMark); mark != std::string_view::npos)
-                lines.emplace_back(line.substr(mark + kMark.size()));
+            if (const auto found = line.find(mark); found != std::string_view::npos)
+                lines.emplace_back(line.substr(found + mark.size()));
             at = end + 1;
         }
         return lines;
     }
 
-private:
     Listener on(bool& flag) {
         return Listener(Listener::Function([&flag](const EventPayload&) { flag = true; }));
     }
@@ -614,6 +618,7 @@ int report(Session& session, const Watch& watch, const ScreenWatch& screens,
             .c_str());
     if (const std::string walkers = walkersLine(world); !walkers.empty())
         std::printf("%s\n", walkers.c_str());
+    for (const std::string& line : watch.accountLines()) std::printf("  %s\n", line.c_str());
     if (watch.uncaughtErrors() > 0)
         std::printf("first uncaught error: %s\n", oneLine(watch.firstError()).c_str());
     if (!errorLines.empty())
