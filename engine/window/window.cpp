@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "engine/loop/loop.h"
 #include "engine/render/camera.h"
 #include "engine/render/gles/gles.h"
 #include "engine/render/renderer.h"
@@ -89,6 +90,40 @@ void Window::pointer(PointerPhase phase, int x, int y) {
         onPointer(0, phase, x * sx, static_cast<float>(device_->screenHeight()) - y * sy);
 }
 
+void Window::windowEvent(std::uint8_t kind) {
+    const auto raise = [](const LifecycleCallback& callback, bool value) {
+        if (callback) callback(value);
+    };
+    switch (kind) {
+        case SDL_WINDOWEVENT_CLOSE:
+            quitRequested_ = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (fingerDown_) {
+                fingerDown_ = false;
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                pointer(PointerPhase::Canceled, x, y);
+            }
+            raise(onFocus, false);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            raise(onFocus, true);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            raise(onPause, true);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            raise(onPause, false);
+            break;
+        default:
+            break;
+    }
+}
+
 bool Window::pollEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -97,13 +132,7 @@ bool Window::pollEvents() {
                 quitRequested_ = true;
                 break;
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) quitRequested_ = true;
-                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && fingerDown_) {
-                    fingerDown_ = false;
-                    int x = 0, y = 0;
-                    SDL_GetMouseState(&x, &y);
-                    pointer(PointerPhase::Canceled, x, y);
-                }
+                windowEvent(event.window.event);
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (event.button.button == SDL_BUTTON_LEFT && !fingerDown_) {
@@ -131,11 +160,22 @@ long runInWindow(World& world, const Options& options, const PointerCallback& on
                  const std::function<bool(float seconds)>& frame) {
     auto window = Window::open(options);
     window->onPointer = onPointer;
+    Loop* loop = Loop::currentOrNull();
+    if (loop) {
+        window->onPause = [loop](bool paused) { loop->setPaused(paused); };
+        window->onFocus = [loop](bool focused) { loop->setFocus(focused); };
+    }
     Renderer renderer(world);
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     long frames = 0;
     while (window->pollEvents()) {
+        if (loop && loop->paused()) {
+            // In the background: no frame runs until the window has news.
+            SDL_WaitEventTimeout(nullptr, 100);
+            last = SDL_GetPerformanceCounter();
+            continue;
+        }
         const Uint64 now = SDL_GetPerformanceCounter();
         const auto seconds = static_cast<float>(static_cast<double>(now - last) / frequency);
         last = now;

@@ -10,6 +10,8 @@ namespace tavrin::cli {
 struct RunOptions {
     std::string content;  // published folder or URL; empty publishes the bundled example
     std::string data;     // persistent data folder; empty uses a fresh one
+    // The game server and server-time endpoint; empty: the run's loopback game server.
+    std::string gameServer;
     int fps = 60;
     // Game time to run after the main scene is up: the example's first customer visit and the
     // round its house then plays by itself.
@@ -65,8 +67,9 @@ int layoutScene(const LayoutOptions& options);
 // Writes the Lua annotations of the script API to `output` (standard output when empty).
 int writeLuaApi(const std::string& output);
 
-// Serves a published content folder on 127.0.0.1 until interrupted.
-int serveContent(const std::string& folder, int port);
+// Serves a published content folder on 127.0.0.1 until interrupted, and the game server
+// offline from `gameAnswers` (a GameServer JSON file; the example's when empty).
+int serveContent(const std::string& folder, int port, const std::string& gameAnswers);
 
 // Checks a skeleton file against its atlas (from `atlasFolder`, or found in the assets
 // folder around the file) and prints its bones, slots, skins and animations.

@@ -9,6 +9,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "tools/tavrin/game_server.h"
+
 namespace tavrin::cli {
 namespace {
 
@@ -64,7 +66,7 @@ private:
 
 }  // namespace
 
-ContentServer::ContentServer(const std::filesystem::path& folder, int port)
+ContentServer::ContentServer(const std::filesystem::path& folder, int port, GameServer* game)
     : server_(std::make_unique<httplib::Server>()) {
     server_->new_task_queue = [] { return new WorkerPerConnection; };
     // Small answers go out at once instead of waiting for the client's delayed ACK.
@@ -74,10 +76,24 @@ ContentServer::ContentServer(const std::filesystem::path& folder, int port)
         httplib::default_socket_options(sock);
         listening = sock;
     });
-    if (!std::filesystem::is_directory(folder))
-        throw std::runtime_error("not a folder: " + folder.string());
-    if (!server_->set_mount_point("/", folder.string()))
-        throw std::runtime_error("cannot serve " + folder.string());
+    if (!folder.empty()) {
+        if (!std::filesystem::is_directory(folder))
+            throw std::runtime_error("not a folder: " + folder.string());
+        if (!server_->set_mount_point("/", folder.string()))
+            throw std::runtime_error("cannot serve " + folder.string());
+    }
+    if (game) {
+        // GET requests reach this only when no file of the folder matches.
+        const auto answer = [game](const httplib::Request& req, httplib::Response& res) {
+            const GameServer::Answer a =
+                game->answer(req.method, req.path, req.get_header_value("Content-Type"), req.body);
+            res.status = a.status;
+            res.set_content(a.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                            "application/json");
+        };
+        server_->Get(".*", answer);
+        server_->Post(".*", answer);
+    }
     server_->set_logger([this](const httplib::Request& req, const httplib::Response&) {
         std::lock_guard lock(mutex_);
         requests_.push_back(req.path);

@@ -1,6 +1,7 @@
 #pragma once
 // A static file server on 127.0.0.1 for a published content folder (byte ranges included),
-// answering from its own thread. Used by `tavrin serve` and by the player's loopback run.
+// answering from its own thread, and the game server offline beside it when one is given.
+// Used by `tavrin serve` and by the player's loopback run.
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -14,10 +15,14 @@ class Server;
 
 namespace tavrin::cli {
 
+class GameServer;
+
 class ContentServer {
 public:
     // Binds at once; port 0 picks a free port. Throws std::runtime_error when it cannot.
-    ContentServer(const std::filesystem::path& folder, int port = 0);
+    // An empty `folder` serves no files. `game`, when given, answers every request that is not for
+    // a file of the folder; it must outlive the server.
+    ContentServer(const std::filesystem::path& folder, int port = 0, GameServer* game = nullptr);
     ~ContentServer();
     ContentServer(const ContentServer&) = delete;
     ContentServer& operator=(const ContentServer&) = delete;

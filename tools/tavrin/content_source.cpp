@@ -7,16 +7,26 @@ namespace fs = std::filesystem;
 
 namespace tavrin::cli {
 
+fs::path exampleProject() {
+    if (fs::exists("examples/guesthouse/project.json")) return "examples/guesthouse";
+    return fs::path(TAVRIN_SOURCE_DIR) / "examples/guesthouse";
+}
+
 ContentSource::ContentSource(const std::string& content, const fs::path& project)
     : url_(content), project_(project) {
+    if (const fs::path answers = project / "GameServer.json"; fs::exists(answers))
+        game_ = GameServer::fromFile(answers);
+    const bool remote = content.starts_with("http://") || content.starts_with("https://");
     if (content.empty()) {
         published_.emplace("tavrin-content");
         publish();
-        server_ = std::make_unique<ContentServer>(published_->path());
-    } else if (!content.starts_with("http://") && !content.starts_with("https://")) {
-        server_ = std::make_unique<ContentServer>(content);
+        server_ = std::make_unique<ContentServer>(published_->path(), 0, game_.get());
+    } else if (!remote) {
+        server_ = std::make_unique<ContentServer>(content, 0, game_.get());
+    } else if (game_) {
+        server_ = std::make_unique<ContentServer>(fs::path(), 0, game_.get());
     }
-    if (server_) url_ = server_->baseUrl();
+    if (server_ && !remote) url_ = server_->baseUrl();
     while (url_.ends_with("/")) url_.pop_back();
 }
 

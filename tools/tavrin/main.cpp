@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
     auto* run = app.add_subcommand("run", "Run the app from its first scene");
     run->add_option("--content", runOptions.content, "Published content folder or URL");
     run->add_option("--data", runOptions.data, "Persistent data folder (default: a fresh one)");
+    run->add_option("--game-server", runOptions.gameServer,
+                    "Game server and server-time base URL (default: this run's loopback one, "
+                    "answering from the example's GameServer.json)");
     run->add_option("--fps", runOptions.fps, "Frames per second")->check(CLI::Range(1, 1000));
     run->add_option("--seconds", runOptions.seconds, "Game time to run once the main scene is up");
     run->add_flag("--realtime", runOptions.realtime,
@@ -70,14 +73,19 @@ int main(int argc, char** argv) {
     auto* md5 = app.add_subcommand("md5", "Print a file's MD5 digest");
     md5->add_option("file", md5File, "File")->required();
 
-    std::string serveFolder;
+    std::string serveFolder, serveGame;
     int servePort = 8080;
-    auto* serve = app.add_subcommand("serve", "Serve a published content folder on 127.0.0.1");
+    auto* serve = app.add_subcommand(
+        "serve", "Serve a published content folder and the game server on 127.0.0.1");
     serve->add_option("folder", serveFolder, "Published folder")
         ->required()
         ->check(CLI::ExistingDirectory);
     serve->add_option("--port", servePort, "Port (0 picks a free one)")
         ->check(CLI::Range(0, 65535));
+    serve
+        ->add_option("--game", serveGame,
+                     "Game server answers, JSON (default: the example's GameServer.json)")
+        ->check(CLI::ExistingFile);
 
     tavrin::cli::LayoutOptions layoutOptions;
     auto* layout = app.add_subcommand("layout", "Write the route and layout data of a scene");
@@ -117,7 +125,8 @@ int main(int argc, char** argv) {
             return tavrin::cli::publish(publishProject, publishOutput, publishSeed, publishKey);
         if (app.got_subcommand(api)) return tavrin::cli::writeLuaApi(apiOutput);
         if (app.got_subcommand(layout)) return tavrin::cli::layoutScene(layoutOptions);
-        if (app.got_subcommand(serve)) return tavrin::cli::serveContent(serveFolder, servePort);
+        if (app.got_subcommand(serve))
+            return tavrin::cli::serveContent(serveFolder, servePort, serveGame);
         if (app.got_subcommand(skeleton))
             return tavrin::cli::inspectSkeleton(skeletonFile, skeletonAtlas);
     } catch (const std::exception& e) {

@@ -90,13 +90,6 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The example project: beside the working folder when run from the repository, else in the
-// source tree this binary was built from.
-fs::path exampleProject() {
-    if (fs::exists("examples/guesthouse/project.json")) return "examples/guesthouse";
-    return fs::path(TAVRIN_SOURCE_DIR) / "examples/guesthouse";
-}
-
 // The app's shaders (and material assets): beside the working folder when run from the
 // repository, else in the source tree this binary was built from.
 fs::path shaderFolder() {
@@ -168,7 +161,8 @@ content::Settings contentSettings(const fs::path& app, nav::NavMesh& navigation)
 // at the end.
 class Session {
 public:
-    Session(const RunOptions& options, const std::string& contentUrl, const fs::path& app)
+    Session(const RunOptions& options, const std::string& contentUrl, const std::string& gameUrl,
+            const fs::path& app)
         : world_(&registry_),
           loop_(world_),
           input_(loop_),
@@ -179,6 +173,8 @@ public:
           content_(contentSettings(app, navigation_), http_) {
         Deployment deployment = Deployment::current();
         deployment.contentServer = contentUrl;
+        // The offline game server answers the server-time requests too.
+        if (!gameUrl.empty()) deployment.gameServer = deployment.timeServer = gameUrl;
         Deployment::set(deployment);
         GameConst::Reset();
         if (!options.channel.empty()) GameConst::Channel = options.channel;
@@ -670,7 +666,8 @@ int runPlayer(const RunOptions& options) {
     const auto appAtlases = loadAppAtlases(app);
     int exitCode = 1;
     {
-        Session session(options, content.url(), app);
+        Session session(options, content.url(),
+                        options.gameServer.empty() ? content.gameUrl() : options.gameServer, app);
         session.input().play(std::move(touches));
         Watch watch(options.quiet);
         std::optional<ScriptWatcher> watcher;

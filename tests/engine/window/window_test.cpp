@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/render/renderer.h"
 #include "tests/engine/render/render_fixture.h"
@@ -120,10 +122,67 @@ void runWithTheMouse() {
               2);
 }
 
+void pushWindowEvent(SDL_WindowEventID kind) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = kind;
+    SDL_PushEvent(&event);
+}
+
+// What the scene's components hear of the app's lifecycle, with the frame it came in.
+class LifecycleRecorder : public Component {
+public:
+    std::vector<std::string>* heard = nullptr;
+    void onApplicationPause(bool paused) override { record(paused ? "pause" : "resume"); }
+    void onApplicationFocus(bool focused) override { record(focused ? "focus" : "blur"); }
+
+private:
+    void record(const char* what) {
+        heard->push_back(std::string(what) + " " + std::to_string(world().time().frameCount));
+    }
+};
+
+// Minimising the window sends the app to the background and restoring it brings it back;
+// the keyboard focus is the app's focus. No frame runs in the background.
+void runInTheBackground() {
+    test::AppShaders shaders;
+    test::Harness harness;
+    buildScene(harness.world());
+    std::vector<std::string> heard;
+    harness.world().createObject("Recorder").addComponent<LifecycleRecorder>().heard = &heard;
+    window::Options options;
+    options.width = 90;
+    options.height = 160;
+    int frames = 0;
+    std::vector<bool> pausedInFrame;
+    window::runInWindow(harness.world(), options, {}, [&](float dt) {
+        harness.loop().step(dt);
+        pausedInFrame.push_back(harness.loop().paused());
+        if (++frames == 2) {
+            pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+            pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+            // Brought back a moment later, while the loop waits in the background.
+            SDL_AddTimer(
+                20,
+                [](Uint32, void*) -> Uint32 {
+                    pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+                    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+                    return 0;
+                },
+                nullptr);
+        }
+        return frames < 4;
+    });
+    EXPECT_EQ(heard, (std::vector<std::string>{"blur 2", "pause 2", "resume 2", "focus 2"}));
+    EXPECT_EQ(pausedInFrame, (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(harness.world().time().frameCount, 4);
+}
+
 TEST(Window, ShowsTheWorldWithTheMouseAsAFingerUntilClosed) {
     if (std::getenv("DISPLAY") || std::getenv("TAVRIN_WINDOW_CHILD")) {
         drawInWindow();
         runWithTheMouse();
+        runInTheBackground();
         Screen::setSize(1080, 2340);
         return;
     }

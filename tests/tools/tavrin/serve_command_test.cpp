@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +84,25 @@ TEST(ServeCommand, ServesManyKeptAliveConnectionsAtOnce) {
         // timeout (5 s); without one, this takes milliseconds.
         EXPECT_LT(seconds, 3.0);
     }
+}
+
+// `tavrin serve` answers as the example's game server beside the files.
+TEST(ServeCommand, AnswersAsTheExamplesGameServer) {
+    tavrin::test::TempDir site;
+    const int port = clitest::freePort();
+    Background server = serve(site.str(), port);
+    ASSERT_TRUE(server.started());
+    httplib::Client client("127.0.0.1", port);
+    const auto fetched = client.Post("/leaderboard.php", "cmd=fetch&uid=me&today=1",
+                                     "application/x-www-form-urlencoded");
+    const auto missing = client.Post("/nothing.php", "uid=me", "application/x-www-form-urlencoded");
+    server.stop();
+    ASSERT_TRUE(fetched && missing);
+    EXPECT_EQ(fetched->status, 200);
+    const nlohmann::json rows = nlohmann::json::parse(fetched->body).at("data");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].at("name"), "山茶客栈");
+    EXPECT_EQ(missing->status, 404);
 }
 
 }  // namespace
