@@ -57,10 +57,12 @@ TEST(Player, StartsTheExampleAndKeepsItsPackOnTheNextStart) {
     // The example's scripts run clean: no uncaught error and no error line in the log.
     EXPECT_NE(first.output.find("; 0 uncaught errors, 0 error lines in the log"), std::string::npos)
         << first.output;
-    // The guests came in at the door and walked the lobby's navigation mesh to the front desk.
-    EXPECT_NE(first.output.find("walkers ended at Guest1 (-0.60, -2.70), Guest2 (0.60, -2.70)\n"),
-              std::string::npos)
-        << first.output;
+    // The scripts' account: the first customer's whole visit, and what was asked of the game
+    // server.
+    for (const char* line :
+         {"  小林 served (desk, room, restaurant), paid 30 coins; 30 coins in all\n",
+          "  request checkuser\n", "  screen Hud\n"})
+        EXPECT_NE(first.output.find(line), std::string::npos) << line << first.output;
     const Result second = runCli("run --quiet --data " + data.str());
     ASSERT_EQ(second.exitCode, 0) << second.output;
     EXPECT_NE(second.output.find("(0 for Lua.pack)"), std::string::npos) << second.output;
@@ -274,11 +276,15 @@ TEST(Player, ScriptedTapsReachTheScriptsAsStageClicks) {
     const Case cases[] = {
         {"1.0:540,1200",
          "tavrin run: 1 scripted touches, 1 stage clicks (the first at 540,1200); the scripts "
-         "answered: stage click at 540,1200: the first guest hops"},
+         "answered: stage click at 540,1200: nobody is there"},
+        // The first customer at the front desk.
+        {"3.0:540,784",
+         "tavrin run: 1 scripted touches, 1 stage clicks (the first at 540,784); the scripts "
+         "answered: stage click at 540,784: 小林's popup"},
         // A drag is no click; the second tap is.
         {"1:100,100>700,900 2.5:300,400",
          "tavrin run: 2 scripted touches, 1 stage clicks (the first at 300,400); the scripts "
-         "answered: stage click at 300,400: the first guest hops"},
+         "answered: stage click at 300,400: nobody is there"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.taps);

@@ -130,6 +130,8 @@ Main.visitEvents = {
         LogManager.LuaLog(string.format("account: %s served (%s), paid %d coins; %d coins in all",
             visit.name, table.concat(visit.seen, ", "), Main.Price, Main.coins))
         ResourceManager:DestroyGameObject("Templates/Guest", visit.guest)
+        LogManager.LuaLog("account: request report (" .. Main.coins .. " coins)")
+        tavrin.GameManager.Instance:SendReportRequest(uid(), Main.coins)
         -- Nobody has touched the screen since the start: the house shows a round by itself.
         if not Main.touched and not Main.demoPlayed then
             Main.demoPlayed = true
@@ -176,7 +178,7 @@ end
 -- `pos` is the tap's screen position in pixels.
 function Main.onStageClick(pos)
     Main.touched = true
-    if GuestPopup.shown() or Leaderboard.shown() or Main.round then return end
+    if GuestPopup.holdsTap() or Leaderboard.holdsTap() or Main.round then return end
     local visit = Main.customerAt(pos)
     LogManager.LuaLog(string.format("stage click at %g,%g: %s", pos.x, pos.y,
         visit and visit.name .. "'s popup" or "nobody is there"))

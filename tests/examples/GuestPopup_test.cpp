@@ -1,0 +1,46 @@
+// The customer popup (ui/GuestPopup.lua) in the game as the player runs it: published, served
+// and started, with scripted taps on the first customer at the front desk.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/testing/harness.h"
+#include "tests/tools/tavrin/CliSupport.h"
+
+namespace {
+
+// Where the first customer stands at the front desk 3 s in, and the popup's "好的", on the
+// player's 1080 x 2340 screen (pixels from the bottom left).
+constexpr const char* kCustomer = "540,784";
+constexpr const char* kClose = "540,801";
+
+std::string runWithTaps(const std::string& data, const std::string& taps) {
+    const clitest::Result r = clitest::runCli("run --quiet --skip-prelude --seconds 6 --data " +
+                                              data + " --taps \"" + taps + "\"");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return r.output;
+}
+
+}  // namespace
+
+TEST(GuestPopup, ATapOnACustomerOpensTheirPopupWithTheTutorialOnTheFirstStartOnly) {
+    tavrin::test::TempDir data;
+    const std::string tap = std::string("3.0:") + kCustomer;
+    const std::string first = runWithTaps(data.str(), tap + " 4.0:" + kClose);
+    EXPECT_NE(first.find("  popup of 小林 with the tutorial\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("the scripts answered: stage click at 540,784: 小林's popup"),
+              std::string::npos)
+        << first;
+    // The tap on "好的" closed the popup and is not heard by the customer beneath.
+    EXPECT_EQ(first.find("  popup of 小林\n"), std::string::npos) << first;
+
+    const std::string again = runWithTaps(data.str(), tap);
+    EXPECT_NE(again.find("  popup of 小林\n"), std::string::npos) << again;
+    EXPECT_EQ(again.find("with the tutorial"), std::string::npos) << "seen once: " << again;
+
+    // A tutorial that was never closed shows again on the next start.
+    tavrin::test::TempDir fresh;
+    runWithTaps(fresh.str(), tap);
+    EXPECT_NE(runWithTaps(fresh.str(), tap).find("  popup of 小林 with the tutorial\n"),
+              std::string::npos);
+}
