@@ -12,7 +12,8 @@ using luatest::LuaHost;
 TEST(CoreScriptApi, ATimerEntryAScriptKeepsStaysReadableOnceItLeavesTheList) {
     LuaHost t({{framework("index.lua"), ""}});
     t.run(R"(
-        once = tavrin.Timer.GetTimer(tavrin.Timer.SetTimeout(0.5, function() end))
+        onceTag = tavrin.Timer.SetTimeout(0.5, function() end)
+        once = tavrin.Timer.GetTimer(onceTag)
         cleared = tavrin.Timer.GetTimer(tavrin.Timer.SetInterval(0.25, function() end, 0))
         live = tavrin.Timer.GetTimer(tavrin.Timer.SetInterval(1, function() fired = true end, 2))
         live.life = 0.25  -- the live entry: the schedule changes with it
@@ -27,10 +28,10 @@ TEST(CoreScriptApi, ATimerEntryAScriptKeepsStaysReadableOnceItLeavesTheList) {
     EXPECT_TRUE(t.run<bool>("return tavrin.Timer.GetTimer(once.tag) == nil"));
     EXPECT_TRUE(t.run<bool>("return tavrin.Timer.GetTimer(cleared.tag) == nil"));
     EXPECT_EQ(t.run<std::string>(R"(
-        return table.concat({once.tag, once.count, once.life, cleared.count, cleared.life,
-            live.count}, ' ')
+        return table.concat({tostring(once.tag == onceTag), once.count, once.life, cleared.count,
+            cleared.life, live.count}, ' ')
     )"),
-              "1001 0 0.5 -1 0.25 0");
+              "true 0 0.5 -1 0.25 0");
 }
 
 }  // namespace
