@@ -170,12 +170,13 @@ PointerEventData* EventSystem::pointerData(int pointerId) {
 
 bool EventSystem::isPointerOverGameObject(int pointerId) {
     const PointerEventData* data = pointerData(pointerId);
-    return data && data->pointerEnter;
+    return (data && data->pointerEnter) || std::ranges::count(liftedOverObject_, pointerId) > 0;
 }
 
 void EventSystem::process() {
     // The frame's layout, read before any handler runs: canvases fit the screen every frame.
     UiLayout::of(world());
+    liftedOverObject_.clear();
     input::Input* in = input::Input::currentOrNull();
     if (!in) return;
     const std::vector<input::Touch> touches = in->touches();  // a handler may play input
@@ -197,6 +198,8 @@ void EventSystem::process() {
             processMove(data);
             processDrag(data);
         } else {
+            if (get(data.pointerCurrentRaycast.gameObject))
+                liftedOverObject_.push_back(touch.fingerId);
             pointers_.erase(touch.fingerId);
         }
         if (!isActiveAndEnabled()) return;  // a handler turned the event system off

@@ -175,6 +175,8 @@ public:
     void raycastAll(Vector2 screenPosition, std::vector<RaycastResult>& results);
     // The pointer data of a finger that is down, or nullptr.
     PointerEventData* pointerData(int pointerId);
+    // Whether the finger is over a UI object; a finger lifted this frame answers for the
+    // place it lifted at until the next frame, so code that reacts to the lift can ask.
     bool isPointerOverGameObject(int pointerId);
 
     // The pipeline for this frame's touches; runs by itself in the input phase while an
@@ -195,6 +197,7 @@ private:
     void processScroll();
 
     std::map<int, PointerEventData> pointers_;
+    std::vector<int> liftedOverObject_;  // fingers lifted over a UI object this frame
     std::vector<RaycastResult> hits_;
     std::uint64_t inputListener_ = 0;
     bool listening_ = false;

@@ -49,6 +49,23 @@ TEST_F(EventSystemTest, ATapEntersPressesReleasesClicksAndExits) {
     EXPECT_EQ(log, (Log{"Button:up", "Button:click", "Button:exit"}));
 }
 
+// Code reacting to a lift (a stage tap) asks whether the finger was over the UI: the answer
+// holds for the frame of the lift, wherever the event system runs in that frame.
+TEST_F(EventSystemTest, AFingerLiftedOverAnObjectIsOverItUntilTheNextFrame) {
+    box("Panel", {100, 100}, {100, 60});
+    step();
+    EXPECT_FALSE(events->isPointerOverGameObject(0)) << "no finger down yet";
+    press({100, 100});
+    EXPECT_TRUE(events->isPointerOverGameObject(0));
+    release({100, 100});
+    EXPECT_TRUE(events->isPointerOverGameObject(0)) << "lifted over the panel this frame";
+    step();
+    EXPECT_FALSE(events->isPointerOverGameObject(0));
+    press({100, 100});
+    release({400, 400});
+    EXPECT_FALSE(events->isPointerOverGameObject(0)) << "lifted off the panel";
+}
+
 TEST_F(EventSystemTest, PressAndReleaseOutcomes) {
     struct Case {
         const char* name;
