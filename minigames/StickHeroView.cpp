@@ -117,8 +117,10 @@ void StickHeroView::heroMove(float x, float y, float z, float speed, Vector3 pos
     // completion still comes from the tween, on the next frame like any walk's.
     const bool instant = speed <= 0 || distance < kMinWalkDistance;
     moveTime = instant ? 0 : distance / speed;
-    if (instant) skHero->setLocalPosition(moveVec);
-    tween::Tween& walk = tween::localMoveTo(*skHero, moveVec, moveTime).setEase(Ease::Linear);
+    // Targets are world positions (skOffsetVec is one): the hero's own parent, wherever it
+    // stands, does not shift them.
+    if (instant) skHero->setPosition(moveVec);
+    tween::Tween& walk = tween::moveTo(*skHero, moveVec, moveTime).setEase(Ease::Linear);
     walk.onComplete([this, callback = std::move(callback)] { clearThenRun(moveTween, callback); });
     moveTween = &walk;
 
@@ -173,7 +175,7 @@ void StickHeroView::changeBridgeUVScale(Transform& tr, float scale) {
 void StickHeroView::reviveRefresh(Vector3 pos, Transform& bridge, Vector3 pos1) {
     // Running tweens would write over the revived state on their next step.
     killTweens();
-    if (skHero) skHero->setLocalPosition(skOffsetVec + pos);
+    if (skHero) skHero->setPosition(skOffsetVec + pos);
     if (Material* m = bridgeMaterial(bridge)) {
         m->setColor("_Color", commonColor);
         m->setFloat("_Scale", 0);

@@ -34,6 +34,7 @@ struct Vertex {
     Vector3 position;  // world space (pixels, origin bottom-left, for overlay items)
     Vector2 uv;
     Color32 color;
+    friend bool operator==(const Vertex&, const Vertex&) = default;
 };
 
 // Stencil use of an item: compare the stored value with `ref` (through `readMask`), and where

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/render/internal/scene_renderers.h"
 #include "engine/render/render.h"
 
@@ -99,6 +101,30 @@ void Mesh::addQuad(Rect rect, Rect uv, Color32 color) {
     for (Point p : {Point{0, 0}, Point{0, 1}, Point{1, 1}, Point{1, 0}})
         vertices.push_back(at(rect, uv, color, p));
     for (int i : {0, 1, 2, 2, 3, 0}) indices.push_back(static_cast<std::uint16_t>(first + i));
+}
+
+std::shared_ptr<Mesh> FieldCodec<std::shared_ptr<Mesh>>::read(const nlohmann::json& j,
+                                                              const ReferenceMap&) {
+    if (j.is_null()) return nullptr;
+    const auto quad = j.is_object() && j.size() == 1 ? j.find("quad") : j.end();
+    if (quad == j.end() || !quad->is_array() || quad->size() != 4 ||
+        !std::all_of(quad->begin(), quad->end(), [](const auto& v) { return v.is_number(); }))
+        throw SceneError("a mesh is {\"quad\": [x, y, width, height]}, got " + j.dump());
+    auto mesh = std::make_shared<Mesh>();
+    mesh->addQuad({(*quad)[0], (*quad)[1], (*quad)[2], (*quad)[3]}, {0, 0, 1, 1},
+                  Color32::from(Color::white()));
+    return mesh;
+}
+
+nlohmann::json FieldCodec<std::shared_ptr<Mesh>>::write(const std::shared_ptr<Mesh>& mesh,
+                                                        const ReferenceMap& refs) {
+    if (!mesh || mesh->vertices.size() != 4 || mesh->indices.size() != 6) return nullptr;
+    const Vector3 low = mesh->vertices[0].position, high = mesh->vertices[2].position;
+    const nlohmann::json quad = {{"quad", {low.x, low.y, high.x - low.x, high.y - low.y}}};
+    // Only a mesh that reading it back gives again.
+    const auto again = read(quad, refs);
+    if (again->vertices != mesh->vertices || again->indices != mesh->indices) return nullptr;
+    return quad;
 }
 
 void addSlicedQuad(Mesh& mesh, const Sprite& sprite, Rect rect, Color32 color, float unitsPerPixel,

@@ -7,6 +7,7 @@
 
 #include "engine/render/draw.h"
 #include "engine/scene/component.h"
+#include "engine/scene/registry.h"
 
 namespace tavrin {
 
@@ -62,5 +63,15 @@ struct Fill {
 // The part of the quad over `rect` (showing `uv`) that `fill` reveals; radial fills turn
 // in the rect's own proportions, so half of a Radial360 fill is half of the rect.
 void addFilledQuad(Mesh& mesh, Rect rect, Rect uv, Color32 color, const Fill& fill);
+
+// Mesh fields in scene and template files: {"quad": [x, y, width, height]}, one white quad
+// over that rectangle of the local xy plane showing the whole texture; null for none. A mesh
+// that is not such a quad is written as null.
+template <>
+struct FieldCodec<std::shared_ptr<Mesh>> {
+    static constexpr FieldKind kind = FieldKind::Reference;
+    static std::shared_ptr<Mesh> read(const nlohmann::json& j, const ReferenceMap&);
+    static nlohmann::json write(const std::shared_ptr<Mesh>& mesh, const ReferenceMap&);
+};
 
 }  // namespace tavrin

@@ -301,6 +301,8 @@ void registerRenderTypes(ComponentRegistry& registry) {
         .field("clearFlags", &Camera::clearFlags)
         .field("backgroundColor", &Camera::backgroundColor);
     registry.add<MeshRenderer>("MeshRenderer")
+        .field("mesh", &MeshRenderer::mesh)
+        .field("material", &MeshRenderer::material)
         .field("color", &MeshRenderer::color)
         .field("sortingLayer", &MeshRenderer::sortingLayer)
         .field("sortingOrder", &MeshRenderer::sortingOrder);

@@ -32,6 +32,13 @@ void registerRenderScriptApi(Registry& registry) {
         .doc("The device's screen")
         .staticProperty("width", &Screen::width)
         .staticProperty("height", &Screen::height);
+    Class<Camera, Component>(registry, "Camera")
+        .doc("A camera: what it draws and how")
+        .staticProperty("main", [] { return Camera::main(); })
+        .field("orthographic", &Camera::orthographic)
+        .field("orthographicSize", &Camera::orthographicSize)
+        .field("fieldOfView", &Camera::fieldOfView)
+        .field("depth", &Camera::depth);
 }
 
 }  // namespace tavrin::script

@@ -29,6 +29,7 @@ void publishWidgets(Registry& registry) {
                                      {"WorldSpace", Canvas::RenderMode::WorldSpace}});
     Class<Canvas, Component>(registry, "Canvas")
         .field("renderMode", &Canvas::renderMode)
+        .field("worldCamera", &Canvas::worldCamera)
         .field("planeDistance", &Canvas::planeDistance)
         .field("overrideSorting", &Canvas::overrideSorting)
         .field("sortingLayer", &Canvas::sortingLayer)

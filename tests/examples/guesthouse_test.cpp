@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/nav/nav.h"
+#include "engine/render/camera.h"
+#include "tests/examples/ExampleScripts.h"
 #include "tests/lua/LuaHostFixture.h"
 
 namespace fs = std::filesystem;
@@ -23,29 +25,9 @@ using ::testing::HasSubstr;
 
 namespace {
 
-const fs::path kExample = fs::path(TAVRIN_SOURCE_DIR) / "examples/guesthouse";
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The example's scripts as the pack publishes them: pack entry name -> source.
-luatest::LuaHost::Scripts exampleScripts() {
-    const auto project = nlohmann::json::parse(readText(kExample / "project.json"));
-    const std::string exclude = project.value("scriptExclude", std::vector<std::string>{}).at(0);
-    luatest::LuaHost::Scripts scripts;
-    for (const std::string folder : project.at("scriptFolders")) {
-        for (const auto& entry : fs::recursive_directory_iterator(kExample / folder)) {
-            const std::string name = fs::relative(entry.path(), kExample).generic_string();
-            if (entry.is_regular_file() && name.ends_with(".lua") && !name.ends_with(exclude))
-                scripts[name] = readText(entry.path());
-        }
-    }
-    return scripts;
-}
+using examples::exampleScripts;
+using examples::kExample;
+using examples::readText;
 
 // Every chain of names a script reads from the script API, with the expression it starts
 // from: "tavrin.LogManager.Log", and through local aliases ("local Timer = tavrin.Timer",
@@ -70,6 +52,10 @@ std::set<std::pair<std::string, std::string>> apiChains(const std::string& sourc
 class GuesthouseScripts : public ::testing::Test {
 protected:
     GuesthouseScripts() : t(exampleScripts()) {
+        // The house's camera, which the scripts find as Camera.main.
+        auto& camera = t.h.world().createObject("Main Camera");
+        camera.setTag("MainCamera");
+        camera.addComponent<tavrin::Camera>();
         t.host().Preload();
         t.host().Init();
     }

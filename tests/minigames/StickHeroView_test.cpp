@@ -298,6 +298,21 @@ TEST_F(StickHeroViewTest, WalksThatTakeNoTimePlaceTheHeroAtOnce) {
     }
 }
 
+// A hero placed under a moved set: walks and revives still land on the start plus the offset.
+TEST_F(StickHeroViewTest, HeroTargetsAreWorldPositionsWhateverTheHerosParent) {
+    GameObject& set = world().createObject("Set");
+    set.transform().setPosition({100, 0, 0});
+    view->skHero->setParent(&set.transform(), true);
+    view->heroMove(2, 0, 0, 4, {2, 0, 0}, 0, 0, 0, nullptr);
+    EXPECT_FLOAT_EQ(view->moveTime, 0.5f);
+    step(15);
+    expectNear(view->skHero->position(), {2, 0, 0});  // halfway
+    step(15);
+    expectNear(view->skHero->position(), {3, 0, 0});
+    view->reviveRefresh({0.5f, 0, 0}, meshOf(*bridge), {2, 0, 0});
+    expectNear(view->skHero->position(), {1.5f, 0, 0});
+}
+
 TEST_F(StickHeroViewTest, ATweenClearsOnlyItsOwnHandleEvenWhenItsCallbackThrows) {
     view->bridgeFailEffect(meshOf(*bridge), 1);
     view->heroMove(2, 0, 0, 4, {4, 0, 0}, 0, 0, 0, [] { throw std::runtime_error("walk"); });

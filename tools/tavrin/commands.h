@@ -23,6 +23,7 @@ struct RunOptions {
     bool skipPrelude = false;  // skip the prelude story when it shows
     std::string taps;          // scripted touches at game times, "t:x,y ..." (engine/input's form)
     bool watch = false;        // reload changed Lua modules while the game runs (development)
+    std::string lua;           // a chunk run in the game's VM once the game has begun
     // A PNG of what the screen shows once the game time reaches `at` seconds (at the end of
     // the run without it).
     std::string screenshot;

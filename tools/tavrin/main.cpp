@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
                     "\"t:x,y+x,y>x2,y2+x2,y2[@s]\" pinches, separated by spaces");
     run->add_flag("--watch", runOptions.watch,
                   "Republish and reload changed Lua modules while the game runs (development)");
+    run->add_option("--lua", runOptions.lua,
+                    "Lua run in the game's VM once the game has begun, as "
+                    "\"require('minigames.StickRound').autoplay()\"");
     run->add_option("--screenshot", runOptions.screenshot,
                     "PNG file of what the screen shows at --at (default: the end of the run)");
     run->add_option("--at", runOptions.at, "Game time of the screenshot, in seconds")

@@ -497,6 +497,7 @@ private:
             phase_ = Phase::Playing;
             playStarted_ = Clock::now();
             playEnd_ = world.time().exactTime + options_.seconds;
+            if (!options_.lua.empty()) runLua();
             return play(delta);
         }
         if (session_.loop().quitRequested())
@@ -526,6 +527,17 @@ private:
                 for (const std::string& module : watcher_->frame(*host))
                     std::printf("tavrin run: reloaded %s\n", module.c_str());
         return true;
+    }
+
+    // The --lua chunk; an error in it counts as an uncaught error of the run.
+    void runLua() {
+        auto* host = session_.world().findObjectOfType<LuaManager>();
+        if (!host) return;
+        try {
+            host->luaEnv->run(options_.lua);
+        } catch (const std::exception& e) {
+            log::message(log::Kind::Exception, std::string("--lua: ") + e.what());
+        }
     }
 
     // Whether the scripts have played their time.
