@@ -2,12 +2,22 @@
 
 #include "characters/Arrow.h"
 #include "characters/CheckRoleCollider.h"
+#include "characters/Look.h"
 #include "characters/Move.h"
 #include "characters/MoveUpDown.h"
 #include "characters/MySpineControllerThing.h"
+#include "characters/Role.h"
 #include "characters/SpineAniCon.h"
 
 void registerCharactersTypes(tavrin::ComponentRegistry& registry) {
+    auto role = registry.add<Role>("Role");
+    Role::describeFields(role);
+    auto animationRole = registry.add<AnimationRole>("AnimationRole");
+    AnimationRole::describeFields(animationRole);
+    auto look = registry.add<Look>("Look");
+    Look::describeFields(look);
+    auto animationLook = registry.add<AnimationLook>("AnimationLook");
+    AnimationLook::describeFields(animationLook);
     registry.add<CheckRoleCollider>("CheckRoleCollider")
         .field("onCollisionEnter", &CheckRoleCollider::onCollisionEnter)
         .field("onCollisionExit", &CheckRoleCollider::onCollisionExit)

@@ -36,6 +36,8 @@ void registerStickHero(Registry& registry) {
         .field("boxPlatform", &StickHeroView::boxPlatform)
         .field("hero", &StickHeroView::hero)
         .field("skHero", &StickHeroView::skHero)
+        .field("role", &StickHeroView::role)
+        .field("skRole", &StickHeroView::skRole)
         .field("skOffsetVec", &StickHeroView::skOffsetVec)
         .field("offsetVec", &StickHeroView::offsetVec)
         .field("CamPos", &StickHeroView::CamPos)

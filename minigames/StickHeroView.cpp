@@ -32,6 +32,8 @@ void clearThenRun(Handle<tween::Tween>& handle, const StickHeroView::Callback& c
 }  // namespace
 
 void StickHeroView::start() {
+    if (hero) role = hero->gameObject().getComponent<Role>();
+    if (skHero) skRole = skHero->gameObject().getComponent<AnimationRole>();
     if (moveCanvas) moveCanvasTr = &moveCanvas->transform();
     mainCameraAdjust();
     if (skHero) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "characters/Role.h"
 #include "engine/base/math.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
@@ -29,6 +30,9 @@ public:
     tavrin::Handle<tavrin::Transform> boxPlatform;
     tavrin::Handle<tavrin::RectTransform> hero;  // the hero in the UI
     tavrin::Handle<tavrin::Transform> skHero;    // the hero in the 3D set
+    // The dressable characters on `hero` and `skHero`, found at start, for the scripts.
+    tavrin::Handle<Role> role;
+    tavrin::Handle<AnimationRole> skRole;
 
     tavrin::Vector3 skOffsetVec;   // skHero's world position at start; hero targets add to it
     tavrin::Vector3 offsetVec;     // the authored rig position; camera targets add to it

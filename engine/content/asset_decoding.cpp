@@ -144,12 +144,16 @@ std::shared_ptr<AssetEntry> Core::acquire(const std::string& address, AssetType 
     entry->handles = 1;
     for (const std::string& dependency : info->dependencies) {
         std::string dependencyError;
-        auto atlas = acquire(dependency, AssetType::Atlas, dependencyError);
-        if (!atlas) {
-            failEntry(*entry, "its atlas " + dependency + " cannot load: " + dependencyError);
+        const Catalog* owner = nullptr;
+        const AssetInfo* needed = findAsset(dependency, &owner);
+        const AssetType type = needed ? needed->type : AssetType::Atlas;
+        auto loaded = acquire(dependency, type, dependencyError);
+        if (!loaded) {
+            failEntry(*entry, "its " + std::string(typeName(type)) + " " + dependency +
+                                  " cannot load: " + dependencyError);
             return entry;
         }
-        entry->dependencies.push_back(std::move(atlas));
+        entry->dependencies.push_back(std::move(loaded));
     }
     entries[key] = entry;
     return entry;
@@ -174,8 +178,9 @@ bool Core::advanceEntry(AssetEntry& entry) {
     if (entry.state != AssetEntry::State::Loading) return false;
     for (const auto& dependency : entry.dependencies) {
         if (dependency->state == AssetEntry::State::Failed)
-            return failEntry(
-                entry, "its atlas " + dependency->address + " did not load: " + dependency->error);
+            return failEntry(entry, "its " + std::string(typeName(dependency->info.type)) + " " +
+                                        dependency->address +
+                                        " did not load: " + dependency->error);
         if (dependency->state == AssetEntry::State::Loading) return false;
     }
     if (!entry.bundleData) {

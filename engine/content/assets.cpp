@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -62,6 +63,24 @@ void collectFromObject(const json& object, std::vector<SpriteReference>& out, st
         for (const json& child : *children) collectFromObject(child, out, depth + 2);
 }
 
+void collectSkeletons(const json& object, std::vector<std::string>& out, std::size_t depth) {
+    refuseDeeperThanAllowed(depth);
+    if (!object.is_object()) return;
+    if (auto components = object.find("components");
+        components != object.end() && components->is_array())
+        for (const json& component : *components) {
+            if (!component.is_object()) continue;
+            auto fields = component.find("fields");
+            if (fields == component.end() || !fields->is_object()) continue;
+            auto skeleton = fields->find("skeletonData");
+            if (skeleton == fields->end() || !skeleton->is_string()) continue;
+            const std::string address = skeleton->get<std::string>();
+            if (std::find(out.begin(), out.end(), address) == out.end()) out.push_back(address);
+        }
+    if (auto children = object.find("children"); children != object.end() && children->is_array())
+        for (const json& child : *children) collectSkeletons(child, out, depth + 2);
+}
+
 // A texture file is named by itself, never by a path.
 bool isPlainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
@@ -105,6 +124,16 @@ std::vector<SpriteReference> findSpriteReferences(const json& data, bool scene) 
         collectFromObject(data, out, 1);
     } else if (auto objects = data.find("objects"); objects != data.end() && objects->is_array()) {
         for (const json& object : *objects) collectFromObject(object, out, 3);
+    }
+    return out;
+}
+
+std::vector<std::string> findSkeletonReferences(const json& data, bool scene) {
+    std::vector<std::string> out;
+    if (!scene) {
+        collectSkeletons(data, out, 1);
+    } else if (auto objects = data.find("objects"); objects != data.end() && objects->is_array()) {
+        for (const json& object : *objects) collectSkeletons(object, out, 3);
     }
     return out;
 }

@@ -26,6 +26,9 @@ struct SpriteReference {
 // or of a scene ({"objects": [...]}), in file order. Throws std::runtime_error for data
 // nested deeper than a template or scene may be (kMaxNesting, engine/scene/serialization.h).
 std::vector<SpriteReference> findSpriteReferences(const nlohmann::json& data, bool scene);
+// The skeleton addresses that component fields named "skeletonData" hold in a template or a
+// scene, each once, in file order. Throws as findSpriteReferences.
+std::vector<std::string> findSkeletonReferences(const nlohmann::json& data, bool scene);
 
 // Builds an atlas from its descriptor (atlas.json, see publish.h) and the texture files it
 // names, which `textureFile` supplies by file name (none when missing). Throws

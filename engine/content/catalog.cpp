@@ -150,9 +150,13 @@ Catalog parseCatalog(std::string_view bytes, std::string_view expectedId) {
             throw CatalogError(where + ", asset " + address + " cannot have dependencies");
         for (const std::string& dependency : info.dependencies) {
             auto it = catalog.assets.find(dependency);
-            if (it == catalog.assets.end() || it->second.type != AssetType::Atlas)
+            const bool skeletonOfObjects =
+                it != catalog.assets.end() && it->second.type == AssetType::Skeleton &&
+                (info.type == AssetType::Template || info.type == AssetType::Scene);
+            if (it == catalog.assets.end() ||
+                (it->second.type != AssetType::Atlas && !skeletonOfObjects))
                 throw CatalogError(where + ", asset " + address + " needs " + dependency +
-                                   ", which is not an atlas of the catalog");
+                                   ", which is not an atlas or a skeleton of the catalog");
         }
     }
     return catalog;

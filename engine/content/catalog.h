@@ -8,7 +8,7 @@
 //               "ui/icons": {"type": "atlas", "bundle": "ui"}}}
 //
 // An asset's dependencies are the atlases whose sprites it names (templates, scenes and
-// skeletons). A
+// skeletons) and the skeletons its renderers play (templates and scenes). A
 // bundle's file is
 // "<name>_<first 16 hex digits of its hash>.bundle" beside the catalog; the catalog's own
 // hash (of its bytes) is published beside it in "catalog_<id>.hash".

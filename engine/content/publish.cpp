@@ -31,6 +31,7 @@ struct Item {
     std::vector<SpriteReference> spriteReferences;  // templates and scenes
     std::shared_ptr<SpriteAtlas> atlas;             // atlases
     std::vector<std::string> skeletonAtlases;       // skeletons
+    std::vector<std::string> skeletonReferences;    // templates and scenes
 };
 
 bool hidden(const fs::path& path) {
@@ -111,6 +112,7 @@ Item readJsonAsset(AssetType type, const fs::path& file, const fs::path& kindFol
     }
     Item item{type, addressOf(file, kindFolder), {}, file, {}, {}, {}};
     item.spriteReferences = findSpriteReferences(data, type == AssetType::Scene);
+    item.skeletonReferences = findSkeletonReferences(data, type == AssetType::Scene);
     item.parts.push_back({entryKind(type), item.address, bytes});
     if (type == AssetType::Scene && data.contains("navigation") && options.bakeNavMesh) {
         try {
@@ -271,6 +273,15 @@ PublishSummary publishContent(const fs::path& assetsFolder, const fs::path& outp
                 throw PublishError(item.file.string() + " names sprite " + reference.sprite +
                                    ", which atlas " + reference.atlas + " lacks");
             atlases.insert(reference.atlas);
+        }
+        // The skeletons a template or scene names load before it, so that its renderers find
+        // their data when it is made.
+        for (const std::string& skeleton : item.skeletonReferences) {
+            auto found = items.find(skeleton);
+            if (found == items.end() || found->second.type != AssetType::Skeleton)
+                throw PublishError(item.file.string() + " names skeleton " + skeleton +
+                                   ", which the project lacks");
+            atlases.insert(skeleton);
         }
         for (const std::string& atlas : item.skeletonAtlases) {
             auto found = items.find(atlas);

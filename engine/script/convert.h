@@ -7,6 +7,7 @@
 //   std::string            string (bytes as they are; UTF-8 text stays UTF-8)
 //   std::vector<uint8_t>   string (binary, NULs included)
 //   std::vector<T>         sequence table (copied both ways)
+//   std::map<K, V>         table keyed by K (copied both ways)
 //   Vector2/3/4, Color     table {x=, y=[, z=, w=]} / {r=, g=, b=, a=}
 //   std::optional<T>       nil or T
 //   T*, Handle<T>          a bound native object or record by reference, nil for none
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -382,6 +384,41 @@ struct Convert<std::vector<T>> {
     static std::string luaType(const Registry& r) { return Convert<T>::luaType(r) + "[]"; }
 };
 
+// A map as a table keyed by its keys (copied both ways).
+template <class K, class V, class C>
+struct Convert<std::map<K, V, C>> {
+    static constexpr bool isRecord = false;
+    static void push(lua_State* L, const std::map<K, V, C>& m) {
+        lua_createtable(L, 0, static_cast<int>(m.size()));
+        for (const auto& [key, value] : m) {
+            Convert<K>::push(L, key);
+            Convert<V>::push(L, value);
+            lua_rawset(L, -3);
+        }
+    }
+    static std::map<K, V, C> get(lua_State* L, int idx) {
+        if (!lua_istable(L, idx)) detail::typeError(L, idx, "table");
+        idx = lua_absindex(L, idx);
+        std::map<K, V, C> out;
+        lua_pushnil(L);
+        while (lua_next(L, idx)) {
+            if (Convert<K>::match(L, -2) == kNoMatch || Convert<V>::match(L, -1) == kNoMatch)
+                detail::typeError(L, idx, luaType(detail::registryOf(L)).c_str());
+            // A copy of the key: converting a number key in place would confuse lua_next.
+            lua_pushvalue(L, -2);
+            K key = Convert<K>::get(L, -1);
+            lua_pop(L, 1);
+            out.insert_or_assign(std::move(key), Convert<V>::get(L, -1));
+            lua_pop(L, 1);
+        }
+        return out;
+    }
+    static int match(lua_State* L, int idx) { return lua_istable(L, idx) ? kExact : kNoMatch; }
+    static std::string luaType(const Registry& r) {
+        return "table<" + Convert<K>::luaType(r) + ", " + Convert<V>::luaType(r) + ">";
+    }
+};
+
 template <class T>
 struct Convert<std::optional<T>> {
     static constexpr bool isRecord = false;
@@ -421,8 +458,9 @@ requires(isRecord<T>() && !std::is_base_of_v<Object, T>) struct Convert<std::sha
     static constexpr bool isRecord = false;
     static void push(lua_State* L, const std::shared_ptr<T>& p) {
         if (!p) return lua_pushnil(L);
-        detail::pushShared(L, p, const_cast<std::remove_cv_t<T>*>(p.get()),
-                           detail::classFor<std::remove_cv_t<T>>(L));
+        // Lua has no const: a class shared as const must publish no operation that changes it.
+        auto owner = std::const_pointer_cast<std::remove_cv_t<T>>(p);
+        detail::pushShared(L, owner, owner.get(), detail::classFor<std::remove_cv_t<T>>(L));
     }
     static std::shared_ptr<T> get(lua_State* L, int idx) {
         void* typed = nullptr;

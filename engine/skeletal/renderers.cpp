@@ -42,7 +42,8 @@ void SkeletonAnimated<Base>::initialize() {
 
 template <class Base>
 void SkeletonAnimated<Base>::awake() {
-    initialize();
+    // Code that used the renderer before it woke (dressing it, say) has initialised it.
+    if (!skeleton_) initialize();
 }
 
 template <class Base>

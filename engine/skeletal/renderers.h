@@ -41,9 +41,9 @@ public:
     float scale;  // object units per skeleton unit
 
     // Builds the skeleton and its state from `skeletonData` (dropping the old ones and their
-    // listeners): the initial skin, the setup pose, the initial animation. Runs on awake; call
-    // it again after changing the data. An unknown skin or animation is logged as a warning
-    // and left out.
+    // listeners): the initial skin, the setup pose, the initial animation. Runs on awake unless
+    // it ran before; call it again after changing the data. An unknown skin or animation is
+    // logged as a warning and left out.
     void initialize();
     // Both nullptr until initialised with data.
     Skeleton* skeleton() { return skeleton_.get(); }

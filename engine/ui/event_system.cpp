@@ -9,9 +9,10 @@
 namespace tavrin {
 namespace {
 
-Handle<EventSystem>& currentSystem() {
-    static Handle<EventSystem> system;
-    return system;
+// The enabled event systems in the order they were enabled; the last one is current.
+std::vector<Handle<EventSystem>>& enabledSystems() {
+    static std::vector<Handle<EventSystem>> systems;
+    return systems;
 }
 
 // Calls the handler of `type` that `component` implements; false when it has none.
@@ -132,18 +133,22 @@ GameObject* executeHierarchy(GameObject& target, PointerEventType type, PointerE
 // ---- EventSystem ----
 
 EventSystem* EventSystem::current() {
-    return currentSystem().get();
+    auto& systems = enabledSystems();
+    std::erase_if(systems, [](const Handle<EventSystem>& s) { return !s; });
+    return systems.empty() ? nullptr : systems.back().get();
 }
 
 void EventSystem::onEnable() {
-    currentSystem() = this;
+    enabledSystems().push_back(this);
     listen();
 }
 
 void EventSystem::listen() {
     if (auto* input = input::Input::currentOrNull(); input && !listening_) {
         inputListener_ = input->addFrameListener([self = Handle<EventSystem>(this)] {
-            if (EventSystem* s = self.get(); s && s->isActiveAndEnabled()) s->process();
+            // One system handles each touch: two would both press and click what is under it.
+            if (EventSystem* s = self.get(); s && s->isActiveAndEnabled() && s == current())
+                s->process();
         });
         listening_ = true;
     }
@@ -154,7 +159,7 @@ void EventSystem::onDisable() {
         if (auto* input = input::Input::currentOrNull()) input->removeFrameListener(inputListener_);
         listening_ = false;
     }
-    if (currentSystem().get() == this) currentSystem().reset();
+    std::erase_if(enabledSystems(), [this](const Handle<EventSystem>& s) { return s == this; });
     // Pointers in progress end without their release events.
     pointers_.clear();
 }

@@ -44,3 +44,32 @@ TEST(GuestPopup, ATapOnACustomerOpensTheirPopupWithTheTutorialOnTheFirstStartOnl
     EXPECT_NE(runWithTaps(fresh.str(), tap).find("  popup of 小林 with the tutorial\n"),
               std::string::npos);
 }
+
+// A customer stands under the display's "排行榜" button (its centre is 886,173 on the
+// player's screen): a tap on the button is the button's, a tap on the customer above it
+// opens their popup.
+TEST(GuestPopup, ATapOnAButtonOfTheDisplayIsNotHeardByTheCustomerBeneath) {
+    const std::string underTheButton =
+        "local Main = require('scenes.main') local v = Main.visits[1] "
+        "local w = tavrin.Utils.ViewportToWorld(886 / 1080, 173 / 2340) "
+        "v.route, v.stayLeft, v.at = nil, 60, { x = w.x, y = w.y } v.agent:LuaWarp(w.x, w.y)";
+    struct Case {
+        const char* name;
+        const char* tap;
+        bool popup;
+        bool leaderboard;
+    };
+    for (const Case& c : {Case{"on the button", "4.0:886,173", false, true},
+                          Case{"on the customer above it", "4.0:886,330", true, false}}) {
+        SCOPED_TRACE(c.name);
+        tavrin::test::TempDir data;
+        const clitest::Result r =
+            clitest::runCli("run --quiet --skip-prelude --seconds 3 --data " + data.str() +
+                            " --lua \"" + underTheButton + "\" --taps " + c.tap);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output.find("  popup of 小林") != std::string::npos, c.popup) << r.output;
+        EXPECT_EQ(r.output.find("  request fetch (leaderboard)") != std::string::npos,
+                  c.leaderboard)
+            << r.output;
+    }
+}

@@ -370,3 +370,22 @@ TEST_F(StickHeroViewTest, EachBridgeGetsItsOwnMaterialFreedWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StickHeroViewRoles, TheHeroesRolesAreFoundAtStart) {
+    test::Harness h;
+    GameObject& uiHero = h.world().createUiObject("Hero");
+    auto& role = uiHero.addComponent<Role>();
+    GameObject& skHero = h.world().createObject("SkHero");
+    auto& skRole = skHero.addComponent<AnimationRole>();
+    auto& view = h.world().createObject("Rig").addComponent<StickHeroView>();
+    view.hero = uiHero.rectTransform();
+    view.skHero = &skHero.transform();
+    EXPECT_FALSE(view.role);
+    h.step();
+    EXPECT_EQ(view.role, &role);
+    EXPECT_EQ(view.skRole, &skRole);
+}
+
+}  // namespace

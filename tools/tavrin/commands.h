@@ -15,7 +15,7 @@ struct RunOptions {
     int fps = 60;
     // Game time to run after the main scene is up: the example's first customer visit and the
     // round its house then plays by itself.
-    double seconds = 20;
+    double seconds = 30;
     bool realtime = false;
     std::string channel, catalog;
     bool hostRefuses = false;

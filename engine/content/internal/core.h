@@ -72,7 +72,7 @@ struct AssetEntry {
     BundleInfo bundle;
     State state = State::Loading;
     int handles = 0;
-    std::vector<std::shared_ptr<AssetEntry>> dependencies;  // atlases, each held once
+    std::vector<std::shared_ptr<AssetEntry>> dependencies;  // atlases and skeletons, each once
     std::shared_ptr<BundleFetch> fetch;
     std::shared_ptr<const LoadedBundle> bundleData;
     std::shared_ptr<void> asset;  // TemplateAsset, SpriteAtlas, AudioClip, SceneData, skeleton

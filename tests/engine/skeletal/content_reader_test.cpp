@@ -78,6 +78,49 @@ TEST_F(SkeletonContentTest, PublishesAndLoadsASkeletonWithItsAtlasByAddress) {
     EXPECT_EQ(skeletal::SkeletonData::findLive("people/Walker"), nullptr);
 }
 
+// A template whose renderer names a skeleton depends on it: loading the template loads the
+// skeleton (and its atlas) first, so the renderer finds its data when the template is made.
+TEST_F(SkeletonContentTest, ATemplateNamingASkeletonLoadsItFirst) {
+    const json guest{
+        {"name", "Guest"},
+        {"children",
+         {{{"name", "Body"},
+           {"components",
+            {{{"type", "SkeletonRenderer"}, {"fields", {{"skeletonData", "people/Walker"}}}}}}}}}};
+    project_.set("people/templates/Guest.json", guest.dump());
+    const content::Catalog catalog = content::parseCatalog(readFile(publish(app_.path())), "main");
+    EXPECT_EQ(catalog.assets.at("Guest").dependencies, (std::vector<std::string>{"people/Walker"}));
+
+    auto& system = initialized(settings(false));
+    auto load = system.loadTemplate("Guest");
+    ASSERT_TRUE(finish(load));
+    ASSERT_EQ(load->status(), Status::Succeeded) << load->error();
+    skeletal::registerSkeletalTypes(registry_);
+    GameObject& made = world().instantiate(*load->result()->data);
+    harness().step();
+    auto* renderer = made.getComponentInChildren<skeletal::SkeletonRenderer>();
+    ASSERT_TRUE(renderer->skeletonData);
+    EXPECT_EQ(renderer->skeletonData->address(), "people/Walker");
+
+    // A skeleton the project lacks is refused when publishing.
+    project_.set(
+        "people/templates/Guest.json",
+        json{{"name", "Guest"},
+             {"components",
+              {{{"type", "SkeletonRenderer"}, {"fields", {{"skeletonData", "people/No"}}}}}}}
+            .dump());
+    TempDir out;
+    try {
+        content::publishContent(project_.folder(), out.path());
+        ADD_FAILURE() << "published";
+    } catch (const content::PublishError& e) {
+        EXPECT_NE(std::string(e.what()).find("Guest.json names skeleton people/No, which the "
+                                             "project lacks"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 TEST_F(SkeletonContentTest, PublishingRefusesBrokenSkeletonsNamingTheFileAndPlace) {
     json badSprite = json::parse(kWalker);
     badSprite["skins"][0]["attachments"][0]["sprite"] = "sun";

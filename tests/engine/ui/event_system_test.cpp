@@ -180,6 +180,32 @@ TEST_F(EventSystemTest, AScriptedTapClicksAButtonAndDisabledOnesStayQuiet) {
     EXPECT_EQ(clicks, 3) << "a group that is not interactable turns its buttons off";
 }
 
+// A scene loaded over another brings its own event system: the newest enabled one handles the
+// touches, alone, and the one before takes over once it goes.
+TEST_F(EventSystemTest, OnlyTheCurrentEventSystemHandlesATap) {
+    RectTransform& r = box("Close", {375, 667}, {200, 80});
+    auto& button = r.gameObject().addComponent<Button>();
+    int clicks = 0;
+    button.onClick.addListener([&] { ++clicks; });
+    GameObject& second = world().createObject("EventSystem (scene)");
+    EventSystem& newer = second.addComponent<EventSystem>();
+    EXPECT_EQ(EventSystem::current(), &newer);
+    input->play(input::parseTouchScript("0.1:375,667"));
+    step(10, 0.05f);
+    EXPECT_EQ(clicks, 1) << "one click, not one per event system";
+
+    second.setActive(false);
+    EXPECT_EQ(EventSystem::current(), events);
+    input->play(input::parseTouchScript("0.7:375,667"));
+    step(10, 0.05f);
+    EXPECT_EQ(clicks, 2) << "the first one handles the touches again";
+    second.setActive(true);
+    EXPECT_EQ(EventSystem::current(), &newer);
+    second.destroy();
+    step();
+    EXPECT_EQ(EventSystem::current(), events) << "a destroyed system is not current";
+}
+
 TEST_F(EventSystemTest, AHandlerMayHandADragOverToItsParent) {
     RectTransform& pager = box("Pager", {375, 667}, {700, 1200});
     record(pager);

@@ -57,12 +57,17 @@ TEST(Player, StartsTheExampleAndKeepsItsPackOnTheNextStart) {
     // The example's scripts run clean: no uncaught error and no error line in the log.
     EXPECT_NE(first.output.find("; 0 uncaught errors, 0 error lines in the log"), std::string::npos)
         << first.output;
-    // The scripts' account: the first customer's whole visit, and what was asked of the game
-    // server.
+    // The scripts' account, in order: the first customer's whole visit, the round the house
+    // then plays by itself and its result, and what was asked of the game server.
+    std::size_t from = 0;
     for (const char* line :
-         {"  小林 served (desk, room, restaurant), paid 30 coins; 30 coins in all\n",
-          "  request checkuser\n", "  screen Hud\n"})
-        EXPECT_NE(first.output.find(line), std::string::npos) << line << first.output;
+         {"  request checkuser\n", "  screen Hud\n",
+          "  小林 served (desk, room, restaurant), paid 30 coins; 30 coins in all\n",
+          "  request report (30 coins)\n", "  round 过桥 (autoplay)\n", "  result 过桥：5 分\n"}) {
+        const auto at = first.output.find(line, from);
+        EXPECT_NE(at, std::string::npos) << line << first.output;
+        if (at != std::string::npos) from = at;
+    }
     const Result second = runCli("run --quiet --data " + data.str());
     ASSERT_EQ(second.exitCode, 0) << second.output;
     EXPECT_NE(second.output.find("(0 for Lua.pack)"), std::string::npos) << second.output;

@@ -10,19 +10,15 @@ local Hud = require("ui.Hud")
 local GuestPopup = require("ui.GuestPopup")
 local Leaderboard = require("ui.Leaderboard")
 local ShopScreen = require("ui.ShopScreen")
+local CustomerLook = require("house.CustomerLook")
+local StickRound = require("minigames.StickRound")
+local ShootRound = require("minigames.ShootRound")
 local GameEvent = tavrin.GameEvent
 local LogManager = tavrin.LogManager
 local Extension = tavrin.Extension
 local Notification = tavrin.MyLocalNotification
 local PlayerPrefs = tavrin.PlayerPrefs
-
--- An optional module: nil when the pack has none; an error inside it is raised.
-local function optional(name)
-    local ok, module = pcall(require, name)
-    if ok then return module end
-    if tostring(module):find("module '" .. name .. "' not found", 1, true) then return nil end
-    error(module, 0)
-end
+local EventSystem = tavrin.EventSystem
 
 local Main = {
     Cap = 3,           -- customers in the house at once
@@ -54,14 +50,13 @@ end
 
 function Main.start()
     release()
-    Main.look = optional("house.CustomerLook")
     Main.visits, Main.coins, Main.served, Main.arrived = {}, 0, 0, 0
     Main.sinceSpawn, Main.touched, Main.demoPlayed, Main.round = Main.SpawnEvery, false, false, nil
     ResourceManager:LoadGameObject("Templates/FrontDesk", function(desk) Main.desk = desk end)
     ResourceManager:LoadGameObject("Templates/Hud", function(hud)
         Hud.bind(hud, {
-            StickButton = function() Main.openRound("minigames.StickRound", "过桥") end,
-            ShootButton = function() Main.openRound("minigames.ShootRound", "射击") end,
+            StickButton = function() Main.openRound(StickRound, "过桥") end,
+            ShootButton = function() Main.openRound(ShootRound, "射击") end,
             RankButton = function() Leaderboard.open(uid()) end,
             ShopButton = function() Main.shop.gameObject:SetActive(true) end,
         })
@@ -91,7 +86,7 @@ function Main.start()
     end)
 end
 
--- A new customer at the door, dressed when the look module is there.
+-- A new customer at the door, dressed from random parts.
 function Main.spawn()
     Main.arrived = Main.arrived + 1
     local name = Main.Names[(Main.arrived - 1) % #Main.Names + 1]
@@ -103,7 +98,7 @@ function Main.spawn()
     ResourceManager:LoadGameObject("Templates/Guest", function(guest)
         if visits ~= Main.visits then return end -- the scene started anew meanwhile
         guest.gameObject.name = name
-        if Main.look then Main.look.dress(guest, math.random) end
+        CustomerLook.dress(guest, math.random)
         local visit = Visit.new(guest, name, Main.visitEvents)
         visit.wishes = wishes
         visits[#visits + 1] = visit
@@ -112,9 +107,8 @@ end
 
 Main.visitEvents = {
     onWalk = function(visit, walking, dx)
-        if not Main.look then return end
-        Main.look.walking(visit.guest, walking)
-        if dx ~= 0 then Main.look.face(visit.guest, dx) end
+        CustomerLook.walking(visit.guest, walking)
+        CustomerLook.face(visit.guest, dx)
     end,
     onArrive = function(visit, stop)
         if stop.name == "desk" then tavrin.AudioManager.Instance:playSound("Audio/Bell", 0.8) end
@@ -135,27 +129,21 @@ Main.visitEvents = {
         -- Nobody has touched the screen since the start: the house shows a round by itself.
         if not Main.touched and not Main.demoPlayed then
             Main.demoPlayed = true
-            Main.openRound("minigames.StickRound", "过桥", true)
+            Main.openRound(StickRound, "过桥", true)
         end
     end,
 }
 
--- Opens one round of a mini-game module (its `open`, or `autoplay` for a round that plays
--- itself); the result shows on the display.
-function Main.openRound(moduleName, label, autoplay)
+-- Opens one round of a mini-game (its `open`, or `autoplay` for a round that plays itself);
+-- its score shows on the display once the round is closed.
+function Main.openRound(round, label, autoplay)
     if Main.round then return end
-    local round = optional(moduleName)
-    if not round then
-        if Hud.root then Hud.setResult(label .. "：即将开放") end
-        LogManager.LuaLog("account: " .. label .. " is not in this build")
-        return
-    end
     Main.round = label
     LogManager.LuaLog("account: round " .. label .. (autoplay and " (autoplay)" or ""))
     local start = autoplay and round.autoplay or round.open
     start(function(result)
         Main.round = nil
-        local text = string.format("%s：%s", label, tostring(result))
+        local text = string.format("%s：%d 分", label, result.score)
         if Hud.root then Hud.setResult(text) end
         LogManager.LuaLog("account: result " .. text)
     end)
@@ -175,10 +163,13 @@ function Main.customerAt(pos)
     return nil
 end
 
--- `pos` is the tap's screen position in pixels.
+-- `pos` is the tap's screen position in pixels. A tap that lands on a screen or a button (the
+-- display's, or one that has just closed a popup) is theirs, not the stage's: the stage's
+-- finger is the first one down, finger 0.
 function Main.onStageClick(pos)
     Main.touched = true
-    if GuestPopup.holdsTap() or Leaderboard.holdsTap() or Main.round then return end
+    local events = EventSystem.current
+    if (events and events:IsPointerOverGameObject(0)) or Main.round then return end
     local visit = Main.customerAt(pos)
     LogManager.LuaLog(string.format("stage click at %g,%g: %s", pos.x, pos.y,
         visit and visit.name .. "'s popup" or "nobody is there"))

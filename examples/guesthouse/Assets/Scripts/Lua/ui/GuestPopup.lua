@@ -21,12 +21,6 @@ function GuestPopup.shown()
     return GuestPopup.root ~= nil and GuestPopup.root.gameObject.activeSelf
 end
 
--- Whether a tap on the stage now belongs to this screen: it is shown, or the same tap has just
--- closed it (the stage hears a tap after the screen's buttons, up to a frame later).
-function GuestPopup.holdsTap()
-    return GuestPopup.shown() or (GuestPopup.closedFrame or -2) >= Guesthouse.frames - 1
-end
-
 function GuestPopup.tutorialShown()
     return GuestPopup.shown() and GuestPopup.root:Find("Tutorial").gameObject.activeSelf
 end
@@ -67,7 +61,6 @@ function GuestPopup.close()
         PlayerPrefs.SetInt(GuestPopup.tutorialKey, 1)
     end
     GuestPopup.root.gameObject:SetActive(false)
-    GuestPopup.closedFrame = Guesthouse.frames
 end
 
 return GuestPopup

@@ -18,12 +18,6 @@ function Leaderboard.shown()
     return Leaderboard.root ~= nil and Leaderboard.root.gameObject.activeSelf
 end
 
--- Whether a tap on the stage now belongs to this screen: it is shown, or the same tap has just
--- closed it (the stage hears a tap after the screen's buttons, up to a frame later).
-function Leaderboard.holdsTap()
-    return Leaderboard.shown() or (Leaderboard.closedFrame or -2) >= Guesthouse.frames - 1
-end
-
 local function setText(transform, value)
     transform.gameObject:GetComponent("Text").text = value
 end
@@ -58,7 +52,6 @@ end
 
 function Leaderboard.close()
     Leaderboard.root.gameObject:SetActive(false)
-    Leaderboard.closedFrame = Guesthouse.frames
 end
 
 return Leaderboard
