@@ -66,6 +66,8 @@ namespace {
 constexpr double kStartUpLimitSeconds = 60;
 // Start-up has stopped once this many frames in a row had nothing to wait for.
 constexpr int kQuietFrames = 10;
+// Playing headless, each frame first waits up to this long for the requests in flight.
+constexpr auto kAnswerWait = std::chrono::milliseconds(100);
 
 // The text on one line: each line break, with the white space around it, becomes a space.
 std::string oneLine(const std::string& text) {
@@ -196,7 +198,7 @@ public:
     const World& world() const { return world_; }
     Loop& loop() { return loop_; }
     input::Input& input() { return input_; }
-    const net::HttpClient& http() const { return http_; }
+    net::HttpClient& http() { return http_; }
 
     // Whether anything under way could still move start-up on: a request in flight, a timer
     // scheduled or a template load queued. (Script ticks are not counted.)
@@ -520,6 +522,7 @@ private:
             phase_ = Phase::Over;
             return false;
         }
+        if (!options_.realtime && !options_.window) awaitAnswers();
         session_.loop().step(delta);
         ++playedFrames_;
         if (watcher_)
@@ -527,6 +530,17 @@ private:
                 for (const std::string& module : watcher_->frame(*host))
                     std::printf("tavrin run: reloaded %s\n", module.c_str());
         return true;
+    }
+
+    // The game clock runs far ahead of real time headless: the frame waits a moment for the
+    // game's requests, so that what a run plays does not hang on how busy the machine is.
+    void awaitAnswers() {
+        net::HttpClient& http = session_.http();
+        const auto until = Clock::now() + kAnswerWait;
+        while (http.inFlight() > 0 && Clock::now() < until) {
+            http.poll();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     }
 
     // The --lua chunk; an error in it counts as an uncaught error of the run.
