@@ -9,10 +9,10 @@
 
 namespace {
 
-// Where the first customer stands at the front desk 3 s in, and the popup's "好的", on the
-// player's 1080 x 2340 screen (pixels from the bottom left).
-constexpr const char* kCustomer = "540,784";
-constexpr const char* kClose = "540,801";
+// The first customer at the front desk 3 s in, and the popup's "好的" over their head, on
+// the player's 1080 x 2340 screen (pixels from the bottom left).
+constexpr const char* kCustomer = "540,650";
+constexpr const char* kClose = "540,760";
 
 std::string runWithTaps(const std::string& data, const std::string& taps) {
     const clitest::Result r = clitest::runCli("run --quiet --skip-prelude --seconds 6 --data " +
@@ -28,7 +28,7 @@ TEST(GuestPopup, ATapOnACustomerOpensTheirPopupWithTheTutorialOnTheFirstStartOnl
     const std::string tap = std::string("3.0:") + kCustomer;
     const std::string first = runWithTaps(data.str(), tap + " 4.0:" + kClose);
     EXPECT_NE(first.find("  popup of 小林 with the tutorial\n"), std::string::npos) << first;
-    EXPECT_NE(first.find("the scripts answered: stage click at 540,784: 小林's popup"),
+    EXPECT_NE(first.find("the scripts answered: stage click at 540,650: 小林's popup"),
               std::string::npos)
         << first;
     // The tap on "好的" closed the popup and is not heard by the customer beneath.
@@ -45,14 +45,15 @@ TEST(GuestPopup, ATapOnACustomerOpensTheirPopupWithTheTutorialOnTheFirstStartOnl
               std::string::npos);
 }
 
-// A customer stands under the display's "排行榜" button (its centre is 886,173 on the
-// player's screen): a tap on the button is the button's, a tap on the customer above it
+// A customer stands with their feet in the display's "排行榜" button (886,94 to 886,252 on
+// the player's screen): a tap on the button is the button's, one on the customer above it
 // opens their popup.
 TEST(GuestPopup, ATapOnAButtonOfTheDisplayIsNotHeardByTheCustomerBeneath) {
     const std::string underTheButton =
         "local Main = require('scenes.main') local v = Main.visits[1] "
-        "local w = tavrin.Utils.ViewportToWorld(886 / 1080, 173 / 2340) "
-        "v.route, v.stayLeft, v.at = nil, 60, { x = w.x, y = w.y } v.agent:LuaWarp(w.x, w.y)";
+        "local w = tavrin.Utils.ViewportToWorld(886 / 1080, 120 / 2340) "
+        "local y = w.y - v.guest:GetChild(0).localPosition.y "
+        "v.route, v.stayLeft, v.at = nil, 60, { x = w.x, y = y } v.agent:LuaWarp(w.x, y)";
     struct Case {
         const char* name;
         const char* tap;
@@ -60,7 +61,7 @@ TEST(GuestPopup, ATapOnAButtonOfTheDisplayIsNotHeardByTheCustomerBeneath) {
         bool leaderboard;
     };
     for (const Case& c : {Case{"on the button", "4.0:886,173", false, true},
-                          Case{"on the customer above it", "4.0:886,330", true, false}}) {
+                          Case{"on the customer above it", "4.0:886,320", true, false}}) {
         SCOPED_TRACE(c.name);
         tavrin::test::TempDir data;
         const clitest::Result r =

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <functional>
 #include <regex>
-#include <set>
 #include <string>
 
 #include <lua.hpp>
@@ -15,12 +14,16 @@
 #include "engine/testing/harness.h"
 #include "tests/engine/render/render_fixture.h"
 #include "tests/tools/tavrin/CliSupport.h"
+#include "tests/tools/tavrin/Screenshots.h"
 
 namespace {
 
 using clitest::freePort;
+using clitest::look;
+using clitest::Look;
 using clitest::Result;
 using clitest::runCli;
+using clitest::screenshot;
 namespace fs = std::filesystem;
 
 const std::string kExample = std::string(TAVRIN_SOURCE_DIR) + "/examples/guesthouse";
@@ -168,40 +171,6 @@ TEST(Player, EarlyEndsExitAtOnceWithTheReason) {
 
 namespace {
 
-// The screenshot file as an image; none when it is missing or no image.
-std::shared_ptr<tavrin::Texture> screenshot(const std::string& file) {
-    if (!fs::exists(file)) return nullptr;
-    try {
-        auto image = tavrin::Texture::fromEncoded(file, tavrin::test::readFile(file));
-        image->pixels();
-        return image;
-    } catch (const tavrin::RenderError&) {
-        return nullptr;
-    }
-}
-
-// Opaque pixels and how many colours, on a grid of 32 x 32 points.
-struct Look {
-    int opaque = 0;
-    std::size_t colours = 0;
-};
-Look look(tavrin::Texture& image) {
-    std::set<std::uint32_t> colours;
-    Look l;
-    const auto& p = image.pixels();
-    for (int gy = 0; gy < 32; ++gy)
-        for (int gx = 0; gx < 32; ++gx) {
-            const std::size_t i =
-                (static_cast<std::size_t>(gy * image.height() / 32) * image.width() +
-                 gx * image.width() / 32) *
-                4;
-            l.opaque += p[i + 3] == 255;
-            colours.insert(p[i] << 16 | p[i + 1] << 8 | p[i + 2]);
-        }
-    l.colours = colours.size();
-    return l;
-}
-
 bool glesAvailable() {
     std::string why;
     return tavrin::test::openDevice(why) != nullptr;
@@ -283,9 +252,9 @@ TEST(Player, ScriptedTapsReachTheScriptsAsStageClicks) {
          "tavrin run: 1 scripted touches, 1 stage clicks (the first at 540,1200); the scripts "
          "answered: stage click at 540,1200: nobody is there"},
         // The first customer at the front desk.
-        {"3.0:540,784",
-         "tavrin run: 1 scripted touches, 1 stage clicks (the first at 540,784); the scripts "
-         "answered: stage click at 540,784: 小林's popup"},
+        {"3.0:540,650",
+         "tavrin run: 1 scripted touches, 1 stage clicks (the first at 540,650); the scripts "
+         "answered: stage click at 540,650: 小林's popup"},
         // A drag is no click; the second tap is.
         {"1:100,100>700,900 2.5:300,400",
          "tavrin run: 2 scripted touches, 1 stage clicks (the first at 300,400); the scripts "

@@ -24,6 +24,7 @@ local Main = {
     Cap = 3,           -- customers in the house at once
     SpawnEvery = 6,    -- seconds between arrivals
     Price = 30,        -- coins a visit pays
+    FigureHeight = 1.4, -- world units from a customer's feet to the top of their head
     Names = { "小林", "阿梅", "老王", "小雨", "大壮", "晓晓" },
     Wishes = { "海景房", "早餐", "热水澡", "安静的房间", "一杯茶", "晚安故事", "鲜花", "明早叫醒" },
 }
@@ -50,6 +51,9 @@ end
 
 function Main.start()
     release()
+    -- A round of the previous load would otherwise keep its timers and stay the open one.
+    StickRound.close()
+    ShootRound.close()
     Main.visits, Main.coins, Main.served, Main.arrived = {}, 0, 0, 0
     Main.sinceSpawn, Main.touched, Main.demoPlayed, Main.round = Main.SpawnEvery, false, false, nil
     ResourceManager:LoadGameObject("Templates/FrontDesk", function(desk) Main.desk = desk end)
@@ -134,30 +138,35 @@ Main.visitEvents = {
     end,
 }
 
--- Opens one round of a mini-game (its `open`, or `autoplay` for a round that plays itself);
--- its score shows on the display once the round is closed.
+-- Opens one round of a mini-game (its `open`, or `autoplay` for a round that plays itself).
+-- The display makes way for the round and comes back with its score once it is closed.
 function Main.openRound(round, label, autoplay)
     if Main.round then return end
     Main.round = label
     LogManager.LuaLog("account: round " .. label .. (autoplay and " (autoplay)" or ""))
+    if Hud.root then Hud.root.gameObject:SetActive(false) end
     local start = autoplay and round.autoplay or round.open
     start(function(result)
         Main.round = nil
         local text = string.format("%s：%d 分", label, result.score)
-        if Hud.root then Hud.setResult(text) end
+        if Hud.root and not tavrin.isNull(Hud.root) then
+            Hud.root.gameObject:SetActive(true)
+            Hud.setResult(text)
+        end
         LogManager.LuaLog("account: result " .. text)
     end)
 end
 
--- The customer under a screen position: their feet are at their position, their head about
--- 1.2 units above.
+-- The customer drawn under a screen position. The template draws a customer's figure (its
+-- first child) from their feet up, FigureHeight tall, and may set it off from their place.
 function Main.customerAt(pos)
     local world = tavrin.Utils.ViewportToWorld(pos.x / tavrin.Screen.width,
         pos.y / tavrin.Screen.height)
     for _, visit in ipairs(Main.visits) do
         if not visit.done then
-            local dx, dy = world.x - visit.at.x, world.y - visit.at.y
-            if math.abs(dx) < 0.5 and dy > -0.5 and dy < 1.2 then return visit end
+            local feet = visit.at.y + visit.guest:GetChild(0).localPosition.y
+            local dx, dy = world.x - visit.at.x, world.y - feet
+            if math.abs(dx) < 0.45 and dy > -0.1 and dy < Main.FigureHeight then return visit end
         end
     end
     return nil
