@@ -11,8 +11,8 @@ namespace {
 
 // The first customer at the front desk 3 s in, and the popup's "好的" over their head, on
 // the player's 1080 x 2340 screen (pixels from the bottom left).
-constexpr const char* kCustomer = "540,650";
-constexpr const char* kClose = "540,760";
+constexpr const char* kCustomer = "540,880";
+constexpr const char* kClose = "540,790";
 
 std::string runWithTaps(const std::string& data, const std::string& taps) {
     const clitest::Result r = clitest::runCli("run --quiet --skip-prelude --seconds 6 --data " +
@@ -28,7 +28,7 @@ TEST(GuestPopup, ATapOnACustomerOpensTheirPopupWithTheTutorialOnTheFirstStartOnl
     const std::string tap = std::string("3.0:") + kCustomer;
     const std::string first = runWithTaps(data.str(), tap + " 4.0:" + kClose);
     EXPECT_NE(first.find("  popup of 小林 with the tutorial\n"), std::string::npos) << first;
-    EXPECT_NE(first.find("the scripts answered: stage click at 540,650: 小林's popup"),
+    EXPECT_NE(first.find("the scripts answered: stage click at 540,880: 小林's popup"),
               std::string::npos)
         << first;
     // The tap on "好的" closed the popup and is not heard by the customer beneath.

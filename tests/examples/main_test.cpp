@@ -61,7 +61,7 @@ TEST(MainScene, PlayedInAWindowTheTapsOpenThePopupAndARound) {
     if (::access("/usr/bin/xvfb-run", X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
     // The window's screen is half the phone's, 540 x 1170: the customer at the front desk,
     // "好的" over their head, then the display's 过桥.
-    const std::string taps = "3.0:270,325 4.5:270,380 5.5:97,86";
+    const std::string taps = "3.0:270,440 4.5:270,395 5.5:97,86";
     struct Moment {
         const char* name;
         double at;
@@ -69,7 +69,7 @@ TEST(MainScene, PlayedInAWindowTheTapsOpenThePopupAndARound) {
     };
     const Moment moments[] = {
         {"house", 2.8, "  screen Hud\n"},
-        {"popup", 4.0, "  popup of 小林 with the tutorial\n"},
+        {"popup", 4.2, "  popup of 小林 with the tutorial\n"},
         {"round", 7.5, "  round 过桥\n"},
     };
     tavrin::test::TempDir dir;
@@ -98,11 +98,15 @@ TEST(MainScene, PlayedInAWindowTheTapsOpenThePopupAndARound) {
         for (int b = a + 1; b < 3; ++b)
             EXPECT_GT(clitest::differingPoints(*shots[a], *shots[b]), 100)
                 << moments[a].name << " and " << moments[b].name << " look alike";
-    // The display makes way for the round: its orange 过桥 is in the house, not over the round.
-    const auto orange = [](tavrin::Texture& shot) {
-        const auto p = tavrin::test::pixelAt(shot, 97, 1170 - 86);
+    // Whether the picture is orange at (x, y) from the bottom left: a button not darkened.
+    const auto orange = [](tavrin::Texture& shot, int x, int y) {
+        const auto p = tavrin::test::pixelAt(shot, x, 1170 - y);
         return p.r > 200 && p.g < 150 && p.b < 100;
     };
-    EXPECT_TRUE(orange(*shots[0]));
-    EXPECT_FALSE(orange(*shots[2]));
+    // The display makes way for the round: its 过桥 is in the house, not over the round.
+    EXPECT_TRUE(orange(*shots[0], 97, 86));
+    EXPECT_FALSE(orange(*shots[2], 97, 86));
+    // The tutorial darkens the popup but for its hole over "好的".
+    EXPECT_TRUE(orange(*shots[1], 270, 395)) << "好的 shows through the tutorial's hole";
+    EXPECT_FALSE(orange(*shots[0], 270, 395));
 }

@@ -252,9 +252,9 @@ TEST(Player, ScriptedTapsReachTheScriptsAsStageClicks) {
          "tavrin run: 1 scripted touches, 1 stage clicks (the first at 540,1200); the scripts "
          "answered: stage click at 540,1200: nobody is there"},
         // The first customer at the front desk.
-        {"3.0:540,650",
-         "tavrin run: 1 scripted touches, 1 stage clicks (the first at 540,650); the scripts "
-         "answered: stage click at 540,650: 小林's popup"},
+        {"3.0:540,880",
+         "tavrin run: 1 scripted touches, 1 stage clicks (the first at 540,880); the scripts "
+         "answered: stage click at 540,880: 小林's popup"},
         // A drag is no click; the second tap is.
         {"1:100,100>700,900 2.5:300,400",
          "tavrin run: 2 scripted touches, 1 stage clicks (the first at 300,400); the scripts "

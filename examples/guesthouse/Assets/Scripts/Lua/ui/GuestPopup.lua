@@ -3,11 +3,14 @@
 -- popup but for the close button, until the player has closed it once; the settings store
 -- remembers that across restarts.
 local ButtonEffect = tavrin.ButtonEffect
-local Extension = tavrin.Extension
 local PlayerPrefs = tavrin.PlayerPrefs
 local LogManager = tavrin.LogManager
+local Timer = tavrin.Timer
 
-local GuestPopup = { tutorialKey = "guestPopupTutorialDone" }
+local GuestPopup = {
+    tutorialKey = "guestPopupTutorialDone",
+    PopSeconds = 0.6, -- the dialog's pop (AutoPopup)
+}
 
 function GuestPopup.bind(root)
     GuestPopup.root = root
@@ -29,6 +32,20 @@ local function setText(transform, value)
     transform.gameObject:GetComponent("Text").text = value
 end
 
+-- Where an element of this overlay canvas (whose units are screen pixels) is, as fractions of
+-- the view: its centre and its size.
+function GuestPopup.viewRect(element)
+    local at, size, scale = element.position, element.rectSize, element.lossyScale
+    local pivot = element.pivot
+    local w, h = size.x * scale.x, size.y * scale.y
+    return {
+        x = (at.x + (0.5 - pivot.x) * w) / tavrin.Screen.width,
+        y = (at.y + (0.5 - pivot.y) * h) / tavrin.Screen.height,
+        w = w / tavrin.Screen.width,
+        h = h / tavrin.Screen.height,
+    }
+end
+
 -- Shows `name` and the `wishes` (texts); rows beyond them are hidden.
 function GuestPopup.open(name, wishes)
     local root = GuestPopup.root
@@ -45,10 +62,14 @@ function GuestPopup.open(name, wishes)
     local first = PlayerPrefs.GetInt(GuestPopup.tutorialKey, 0) == 0
     tutorial.gameObject:SetActive(first)
     if first then
-        local close = root:Find("Dialog/CloseButton")
-        local hole = Extension.getViewportCenter(close)
-        tutorial.gameObject:GetComponent("UITutorial"):guide(close, hole.x, hole.y, hole.z, hole.w,
-            nil, false)
+        -- The hole opens onto "好的" once the dialog has popped and stands where it stays.
+        Timer.SetTimeout(GuestPopup.PopSeconds, function()
+            if not GuestPopup.tutorialShown() then return end
+            local close = root:Find("Dialog/CloseButton")
+            local hole = GuestPopup.viewRect(close)
+            tutorial.gameObject:GetComponent("UITutorial"):guide(close, hole.x, hole.y, hole.w,
+                hole.h, nil, false)
+        end)
     end
     LogManager.LuaLog("account: popup of " .. name .. (first and " with the tutorial" or ""))
 end
