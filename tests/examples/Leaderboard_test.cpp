@@ -42,7 +42,7 @@ TEST(Leaderboard, IsFilledFromTheGameServersAnswer) {
         std::string shown;  // the account's line, as a pattern
     };
     const Case cases[] = {
-        {"two inns and the player", 2, "leaderboard of 3: 店2 200, 店1 100, 客人g[0-9]{8} 30"},
+        {"two inns and the player", 2, "leaderboard of 3: 店2 200, 店1 100, 客人[0-9]{4} 30"},
         {"more than the list holds", 12,
          "leaderboard of 13: 店12 1200, 店11 1100, 店10 1000, 店9 900, 店8 800, 店7 700, "
          "店6 600, 店5 500, 店4 400, 店3 300"},

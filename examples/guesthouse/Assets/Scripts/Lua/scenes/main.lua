@@ -85,8 +85,9 @@ function Main.start()
     tavrin.GameManager.Instance:SendCheckUserRequest(id, function(known)
         if known then return end
         LogManager.LuaLog("account: request inituser")
-        tavrin.GameManager.Instance:SendInituserRequest(id, "客人" .. id, 1, 0, 0, 0, 0, 0, 0, 0, 0,
-            0, 0, 0, 0, 0, 0, 0, 0)
+        -- A short name that fits a leaderboard row; the avatar is the first look, 17 parts.
+        tavrin.GameManager.Instance:SendInituserRequest(id, "客人" .. id:sub(-4), 1, 0, 0, 0, 0, 0,
+            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
     end)
 end
 
