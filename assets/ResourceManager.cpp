@@ -257,6 +257,15 @@ void ResourceManager::getAudio(const std::string& res, AudioCallback onComplete)
     entry->loaded(handle);
 }
 
+std::size_t ResourceManager::heldAssetCount() const {
+    const auto loaded = [](const auto& dic) {
+        return static_cast<std::size_t>(
+            std::count_if(dic.begin(), dic.end(),
+                          [](const auto& entry) { return entry.second->asset() != nullptr; }));
+    };
+    return loaded(gameObjectDic) + loaded(atlasDic) + loaded(audioDic);
+}
+
 void ResourceManager::ClearAll() {
     if (auto* p = kClearAll.patch()) [[unlikely]]
         return p->call(this);

@@ -78,6 +78,9 @@ public:
     // Clean, then unloads what nothing references and collects garbage.
     void CleanRes(const std::string& regex);
 
+    // The loaded templates, atlases and clips the cache holds.
+    std::size_t heldAssetCount() const;
+
     std::map<std::string, std::shared_ptr<AssetGameObject>> gameObjectDic;
     std::map<std::string, std::shared_ptr<AssetAtlas>> atlasDic;
     std::map<std::string, std::shared_ptr<AssetAudio>> audioDic;

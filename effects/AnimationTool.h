@@ -24,6 +24,17 @@ public:
     bool AutoPlay = false;
     bool Loop = false;
 
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("FPS", &AnimationTool::FPS)
+            .field("SpriteFrames", &AnimationTool::SpriteFrames)
+            .field("IsPlaying", &AnimationTool::IsPlaying)
+            .field("Foward", &AnimationTool::Foward)
+            .field("AutoPlay", &AnimationTool::AutoPlay)
+            .field("Loop", &AnimationTool::Loop);
+    }
+
     int FrameCount() const { return static_cast<int>(SpriteFrames.size()); }
     // The frame last shown, or about to be.
     int currentFrame() const { return mCurFrame_; }

@@ -5,6 +5,7 @@
 #include "effects/ShaderEffects.h"
 #include "effects/SpriteGlow.h"
 #include "engine/script/binding.h"
+#include "engine/ui/ui_script_api.h"
 
 using namespace tavrin::script;
 
@@ -13,59 +14,18 @@ namespace {
 void registerShaderEffects(Registry& registry) {
     Class<UIEffect, tavrin::Component>(registry, "UIEffect")
         .doc("A shader effect configured on a UI image when it starts");
-    Class<UIFlowLight, UIEffect>(registry, "UIFlowLight")
+    withFields(Class<UIFlowLight, UIEffect>(registry, "UIFlowLight"))
         .doc("A band of light flowing across a UI image")
-        .staticField("ShaderDefaultPath", &UIFlowLight::ShaderDefaultPath)
-        .field("LightTex", &UIFlowLight::LightTex)
-        .field("LightColor", &UIFlowLight::LightColor)
-        .field("IsUseImageColor", &UIFlowLight::IsUseImageColor)
-        .field("MaskTex", &UIFlowLight::MaskTex)
-        .field("Speed", &UIFlowLight::Speed)
-        .field("FlowIntervalTime", &UIFlowLight::FlowIntervalTime)
-        .field("IsBackAndForth", &UIFlowLight::IsBackAndForth)
-        .field("IsAdditive", &UIFlowLight::IsAdditive)
-        .field("IsOnlyFlowLight", &UIFlowLight::IsOnlyFlowLight)
-        .field("IsAlphaLightTex", &UIFlowLight::IsAlphaLightTex);
-    Class<UIFlowTex, UIEffect>(registry, "UIFlowTex")
+        .staticField("ShaderDefaultPath", &UIFlowLight::ShaderDefaultPath);
+    withFields(Class<UIFlowTex, UIEffect>(registry, "UIFlowTex"))
         .doc("A scrolling effect texture with noise and distortion over a UI image")
-        .staticField("ShaderDefaultPath", &UIFlowTex::ShaderDefaultPath)
-        .field("EffectTex", &UIFlowTex::EffectTex)
-        .field("EffectScale", &UIFlowTex::EffectScale)
-        .field("EffectColor", &UIFlowTex::EffectColor)
-        .field("IsUseImageColor", &UIFlowTex::IsUseImageColor)
-        .field("Brightness", &UIFlowTex::Brightness)
-        .field("Speed", &UIFlowTex::Speed)
-        .field("MaskTex", &UIFlowTex::MaskTex)
-        .field("NoiseTex", &UIFlowTex::NoiseTex)
-        .field("NoiseAdjust", &UIFlowTex::NoiseAdjust)
-        .field("DistortTex", &UIFlowTex::DistortTex)
-        .field("DistortStrength", &UIFlowTex::DistortStrength)
-        .field("DistortScale", &UIFlowTex::DistortScale)
-        .field("DistortSpeed", &UIFlowTex::DistortSpeed)
-        .field("IsOnlyEffTex", &UIFlowTex::IsOnlyEffTex)
-        .field("IsAdditive", &UIFlowTex::IsAdditive)
-        .field("IsAlphaTex", &UIFlowTex::IsAlphaTex);
-    Class<UIDissolution, UIEffect>(registry, "UIDissolution")
+        .staticField("ShaderDefaultPath", &UIFlowTex::ShaderDefaultPath);
+    withFields(Class<UIDissolution, UIEffect>(registry, "UIDissolution"))
         .doc("A dissolving edge on a UI image")
-        .staticField("ShaderDefaultPath", &UIDissolution::ShaderDefaultPath)
-        .field("DissolveTex", &UIDissolution::DissolveTex)
-        .field("DissolveTex_ST", &UIDissolution::DissolveTex_ST)
-        .field("ImageColor", &UIDissolution::ImageColor)
-        .field("DissolveDirX", &UIDissolution::DissolveDirX)
-        .field("DissolveDirY", &UIDissolution::DissolveDirY)
-        .field("DissolveRimColor", &UIDissolution::DissolveRimColor)
-        .field("DissolveRimWidth", &UIDissolution::DissolveRimWidth);
-    Class<BorderFlowLight, UIEffect>(registry, "BorderFlowLight")
+        .staticField("ShaderDefaultPath", &UIDissolution::ShaderDefaultPath);
+    withFields(Class<BorderFlowLight, UIEffect>(registry, "BorderFlowLight"))
         .doc("A light running along a UI image's border")
-        .staticField("ShaderDefaultPath", &BorderFlowLight::ShaderDefaultPath)
-        .field("LightTex", &BorderFlowLight::LightTex)
-        .field("LightColor", &BorderFlowLight::LightColor)
-        .field("IsUseImageColor", &BorderFlowLight::IsUseImageColor)
-        .field("MaskTex", &BorderFlowLight::MaskTex)
-        .field("Speed", &BorderFlowLight::Speed)
-        .field("IsAdditive", &BorderFlowLight::IsAdditive)
-        .field("IsOnlyFlowLight", &BorderFlowLight::IsOnlyFlowLight)
-        .field("IsAlphaLightTex", &BorderFlowLight::IsAlphaLightTex);
+        .staticField("ShaderDefaultPath", &BorderFlowLight::ShaderDefaultPath);
 }
 
 }  // namespace
@@ -85,14 +45,8 @@ void registerEffectsScriptApi(Registry& registry) {
         .doc("Switches a glow sprite on and off")
         .method("SetLight", &SpriteGlow::SetLight, args("isVisible"),
                 doc("Alpha 1 when visible, else 0.01, with the glow material"));
-    Class<AnimationTool, tavrin::Component>(registry, "AnimationTool")
+    withFields(Class<AnimationTool, tavrin::Component>(registry, "AnimationTool"))
         .doc("A flip-book of sprites on the object's sprite renderer")
-        .field("FPS", &AnimationTool::FPS)
-        .field("SpriteFrames", &AnimationTool::SpriteFrames)
-        .field("IsPlaying", &AnimationTool::IsPlaying)
-        .field("Foward", &AnimationTool::Foward)
-        .field("AutoPlay", &AnimationTool::AutoPlay)
-        .field("Loop", &AnimationTool::Loop)
         .property("FrameCount", &AnimationTool::FrameCount)
         .method("Play", &AnimationTool::Play, doc("Plays in the direction Foward gives"))
         .method("PlayReverse", &AnimationTool::PlayReverse,

@@ -54,6 +54,21 @@ public:
     bool IsOnlyFlowLight = true;
     bool IsAlphaLightTex = false;
 
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("LightTex", &UIFlowLight::LightTex)
+            .field("LightColor", &UIFlowLight::LightColor)
+            .field("IsUseImageColor", &UIFlowLight::IsUseImageColor)
+            .field("MaskTex", &UIFlowLight::MaskTex)
+            .field("Speed", &UIFlowLight::Speed)
+            .field("FlowIntervalTime", &UIFlowLight::FlowIntervalTime)
+            .field("IsBackAndForth", &UIFlowLight::IsBackAndForth)
+            .field("IsAdditive", &UIFlowLight::IsAdditive)
+            .field("IsOnlyFlowLight", &UIFlowLight::IsOnlyFlowLight)
+            .field("IsAlphaLightTex", &UIFlowLight::IsAlphaLightTex);
+    }
+
     void start() override;
 
 private:
@@ -82,6 +97,27 @@ public:
     bool IsAdditive = false;
     bool IsAlphaTex = false;
 
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("EffectTex", &UIFlowTex::EffectTex)
+            .field("EffectScale", &UIFlowTex::EffectScale)
+            .field("EffectColor", &UIFlowTex::EffectColor)
+            .field("IsUseImageColor", &UIFlowTex::IsUseImageColor)
+            .field("Brightness", &UIFlowTex::Brightness)
+            .field("Speed", &UIFlowTex::Speed)
+            .field("MaskTex", &UIFlowTex::MaskTex)
+            .field("NoiseTex", &UIFlowTex::NoiseTex)
+            .field("NoiseAdjust", &UIFlowTex::NoiseAdjust)
+            .field("DistortTex", &UIFlowTex::DistortTex)
+            .field("DistortStrength", &UIFlowTex::DistortStrength)
+            .field("DistortScale", &UIFlowTex::DistortScale)
+            .field("DistortSpeed", &UIFlowTex::DistortSpeed)
+            .field("IsOnlyEffTex", &UIFlowTex::IsOnlyEffTex)
+            .field("IsAdditive", &UIFlowTex::IsAdditive)
+            .field("IsAlphaTex", &UIFlowTex::IsAlphaTex);
+    }
+
     void start() override;
 };
 
@@ -96,6 +132,18 @@ public:
     float DissolveDirX = 0, DissolveDirY = 0;
     tavrin::Color DissolveRimColor = tavrin::Color::white();
     float DissolveRimWidth = 0;
+
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("DissolveTex", &UIDissolution::DissolveTex)
+            .field("DissolveTex_ST", &UIDissolution::DissolveTex_ST)
+            .field("ImageColor", &UIDissolution::ImageColor)
+            .field("DissolveDirX", &UIDissolution::DissolveDirX)
+            .field("DissolveDirY", &UIDissolution::DissolveDirY)
+            .field("DissolveRimColor", &UIDissolution::DissolveRimColor)
+            .field("DissolveRimWidth", &UIDissolution::DissolveRimWidth);
+    }
 
     void start() override;
 };
@@ -113,6 +161,19 @@ public:
     bool IsAdditive = false;
     bool IsOnlyFlowLight = true;
     bool IsAlphaLightTex = false;
+
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("LightTex", &BorderFlowLight::LightTex)
+            .field("LightColor", &BorderFlowLight::LightColor)
+            .field("IsUseImageColor", &BorderFlowLight::IsUseImageColor)
+            .field("MaskTex", &BorderFlowLight::MaskTex)
+            .field("Speed", &BorderFlowLight::Speed)
+            .field("IsAdditive", &BorderFlowLight::IsAdditive)
+            .field("IsOnlyFlowLight", &BorderFlowLight::IsOnlyFlowLight)
+            .field("IsAlphaLightTex", &BorderFlowLight::IsAlphaLightTex);
+    }
 
     void start() override;
 };

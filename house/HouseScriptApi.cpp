@@ -4,6 +4,7 @@
 #include "engine/script/binding.h"
 #include "house/Group.h"
 #include "house/HouseEditor.h"
+#include "house/HouseView.h"
 #include "house/LayoutMarkers.h"
 #include "house/NavMeshAgent2D.h"
 #include "house/NavMeshObstacle2D.h"
@@ -158,9 +159,70 @@ void registerLayout(Registry& registry) {
                 doc("As Group, and orange for 4, black for 5"));
 }
 
+void registerCamera(Registry& registry) {
+    using V = HouseView;
+    auto view = Class<V, Component>(registry, "HouseView");
+    V::describeFields(view);
+    view.doc("The house camera: drag pans with inertia, pinch zooms, scripted flights")
+        .property("tween", [](const V& v) { return v.tween.get(); })
+        .property("moveToPlaceTween", [](const V& v) { return v.moveToPlaceTween.get(); })
+        .writeOnlyProperty("show", &V::setShow)
+        .property("CameraX", &V::CameraX, &V::setCameraX)
+        .property("CameraY", &V::CameraY, &V::setCameraY)
+        .property("decelerationRate", &V::decelerationRate, &V::setDecelerationRate)
+        .property("onTutorial", &V::onTutorial, &V::setOnTutorial)
+        .property("IsSeeDecorative", &V::IsSeeDecorative, &V::setIsSeeDecorative)
+        .property("IsCanMove", &V::IsCanMove, &V::setIsCanMove)
+        .property("IsAvgTask", &V::IsAvgTask, &V::setIsAvgTask)
+        .property("Scale", &V::Scale)
+        .property("Page", &V::Page)
+        .property("minX", &V::minX)
+        .property("maxX", &V::maxX)
+        .property("minY", &V::minY)
+        .property("maxY", &V::maxY)
+        .property("CameraHeight", &V::CameraHeight)
+        .property("totalHeight", &V::totalHeight)
+        .method("LockLayer", &V::LockLayer, args("layer"), doc("Hides the layer from the camera"))
+        .method("UnlockLayer", &V::UnlockLayer, args("layer"), doc("Shows the layer again"))
+        .method("GetScenePostion", &V::GetScenePostion, args("index"),
+                doc("The world position of the page's anchor"))
+        .method("getSceneX", &V::getSceneX, args("index"),
+                doc("The page anchor's x within the camera's limits"))
+        .method("moveToPage", &V::moveToPage, args("index"),
+                doc("Glides to the page, 0.02 s per unit; OnChangePage at the end"))
+        .method("onBegin", &V::onBegin, doc("A drag starts: the inertia stops"))
+        .method("move", &V::move, args("x", "y"), doc("Pans against the finger's pixel delta"))
+        .method("onUp", &V::onUp, args("velocity"),
+                doc("A drag ends: the velocity the camera keeps gliding with"))
+        .method("onClick", &V::onClick,
+                doc("Raises ClickMap with the world point when the touch is a tap"))
+        .method("moveToPlace", &V::moveToPlace, args("x", "y", "action", "cameraScale", "time"),
+                doc("Flies to (x, y) while zooming to cameraScale, then the action"))
+        .method("ZoomInToWall", &V::ZoomInToWall, args("callback"),
+                doc("Saves the view and zooms in on the wall"))
+        .method("PullAwayToWall", &V::PullAwayToWall, args("callback"),
+                doc("Back from the wall to the saved view"))
+        .method("MoveToVilla", &V::MoveToVilla, args("position", "immediate", "callback"),
+                doc("Saves the view (unless one is saved) and flies to the villa"))
+        .method("MoveToVillaBack", &V::MoveToVillaBack, args("callback"),
+                doc("Back to the saved view, which is then forgotten"))
+        .method("MoveToVillaFurniture", &V::MoveToVillaFurniture, args("position", "halfHeight"),
+                doc("Frames the furniture with that half-height"))
+        .method("ClearMoveVillaFurniture", &V::ClearMoveVillaFurniture,
+                doc("Stops a furniture framing where it is"))
+        .method("isAnswerPhone", &V::isAnswerPhone, args("on", "hero"),
+                doc("Starts or ends following the hero"))
+        .method("CamerafollowHero", &V::CamerafollowHero, doc("One step of the hero follow"))
+        .method("getScreenWidth", &V::getScreenWidth, doc("The screen width in pixels"))
+        .method("getScreenHeight", &V::getScreenHeight, doc("The screen height in pixels"))
+        .method("GetUICamera", &V::GetUICamera, doc("The UI camera"))
+        .method("OnChangePage", &V::OnChangePage, doc("Runs when a page move ends; empty"));
+}
+
 }  // namespace
 
 void registerHouseScriptApi(Registry& registry) {
+    registerCamera(registry);
     registerNavigation(registry);
     registerLayout(registry);
 }

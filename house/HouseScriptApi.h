@@ -1,5 +1,5 @@
 #pragma once
-// Publishes the house world to scripts: the 2D navigation agent, path and obstacle, the axis
+// Publishes the house world to scripts: the house camera, the 2D navigation agent, path and obstacle, the axis
 // mapping, Utils.sample, the layout markers and the graphic tints.
 #include "engine/script/registry.h"
 

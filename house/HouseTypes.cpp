@@ -2,6 +2,7 @@
 
 #include "house/Group.h"
 #include "house/HouseEditor.h"
+#include "house/HouseView.h"
 #include "house/LayoutMarkers.h"
 #include "house/NavMeshAgent2D.h"
 #include "house/NavMeshObstacle2D.h"
@@ -11,6 +12,8 @@
 #include "house/WayEditor.h"
 
 void registerHouseTypes(tavrin::ComponentRegistry& registry) {
+    auto view = registry.add<HouseView>("HouseView");
+    HouseView::describeFields(view);
     registry.add<NavMeshAgent2D>("NavMeshAgent2D")
         .field("speed", &NavMeshAgent2D::speed)
         .field("angularSpeed", &NavMeshAgent2D::angularSpeed)

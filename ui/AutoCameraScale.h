@@ -12,6 +12,12 @@ public:
     // The object's scale at camera scale 1.
     float initScale = 1;
 
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("initScale", &AutoCameraScale::initScale);
+    }
+
     // Where the current camera scale comes from: the app connects the touch-input manager's
     // camera scale. Unset, the scale is 1.
     static inline std::function<float()> cameraScale;

@@ -30,6 +30,17 @@ public:
     EffectTypeName effectType = EffectTypeName::下移;
     float targetScale = 0.9f;
 
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("onDown", &ButtonEffect::onDown)
+            .field("onMove", &ButtonEffect::onMove)
+            .field("onUp", &ButtonEffect::onUp)
+            .field("onClick", &ButtonEffect::onClick)
+            .field("effectType", &ButtonEffect::effectType)
+            .field("targetScale", &ButtonEffect::targetScale);
+    }
+
     // The ButtonEffect on `o`, added when it has none.
     static ButtonEffect* get(tavrin::GameObject& o);
 

@@ -15,6 +15,12 @@ public:
     // no such ancestor.
     tavrin::Handle<tavrin::Transform> m_Parent;
 
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("m_Parent", &CustomScrollRect::m_Parent);
+    }
+
     // The nearest ancestor, from the parent up, with a component that handles drags.
     tavrin::Transform* findHandler() const;
 

@@ -15,6 +15,12 @@ public:
 
     tavrin::Handle<tavrin::RectTransform> content;
 
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("content", &DragAdsorption::content);
+    }
+
     // Starts snapping: pages of three items `w` wide with `interval` between them, `maxPage`
     // the last page's index, `act` called whenever a page turn is decided. Back to page 0.
     void InitListInfo(float w, float interval, int maxPage, std::function<void()> act);

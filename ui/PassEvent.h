@@ -64,6 +64,13 @@ public:
     // Every click the event system sends this cover, before forwarding, with no distance test.
     tavrin::VoidCallbacks onClick;
 
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("onClick", &PassEvent::onClick)
+            .field("clickThrough", &PassEvent::clickThrough);
+    }
+
     void onPointerClick(tavrin::PointerEventData& data) override;
     void onPointerDown(tavrin::PointerEventData& data) override;
     void onPointerUp(tavrin::PointerEventData& data) override;
@@ -80,6 +87,12 @@ class PassEventOutExit : public PassEventBase,
                          public tavrin::BeginDragHandler,
                          public tavrin::EndDragHandler {
 public:
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("clickThrough", &PassEventOutExit::clickThrough);
+    }
+
     void onPointerDown(tavrin::PointerEventData& data) override;
     void onPointerUp(tavrin::PointerEventData& data) override;
     void onDrag(tavrin::PointerEventData& data) override;
@@ -107,6 +120,17 @@ public:
     bool isBeginDrag = false;                      // a drag began over the list
     bool isCanDrag = true;                         // false once the pointer left during a drag
 
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("onClick", &ListPassEvent::onClick)
+            .field("clickThrough", &ListPassEvent::clickThrough)
+            .field("eventName", &ListPassEvent::eventName)
+            .field("targetObj", &ListPassEvent::targetObj)
+            .field("isBeginDrag", &ListPassEvent::isBeginDrag)
+            .field("isCanDrag", &ListPassEvent::isCanDrag);
+    }
+
     void onPointerClick(tavrin::PointerEventData& data) override;
     void onPointerDown(tavrin::PointerEventData& data) override;
     void onPointerUp(tavrin::PointerEventData& data) override;
@@ -129,6 +153,14 @@ public:
     tavrin::VoidCallbacks onClick;
     tavrin::Handle<tavrin::GameObject> clickThrough;  // the last object the click went to
     std::string buttonName;
+
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("onClick", &PassEventButton::onClick)
+            .field("clickThrough", &PassEventButton::clickThrough)
+            .field("buttonName", &PassEventButton::buttonName);
+    }
 
     void onPointerClick(tavrin::PointerEventData& data) override;
 

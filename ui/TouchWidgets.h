@@ -25,6 +25,15 @@ public:
     tavrin::Vector2Callbacks onDown, onMove, onUp;
     tavrin::VoidCallbacks onClick;
 
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("onDown", &TouchHandler::onDown)
+            .field("onMove", &TouchHandler::onMove)
+            .field("onUp", &TouchHandler::onUp)
+            .field("onClick", &TouchHandler::onClick);
+    }
+
     // The TouchHandler on `o`, added when it has none.
     static TouchHandler* get(tavrin::GameObject& o);
     // Removes every listener of onDown, onMove and onUp; onClick keeps its own.
@@ -47,6 +56,12 @@ class DownUpHandler : public tavrin::Component,
 public:
     tavrin::Vector2Callbacks onDown, onUp;
 
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("onDown", &DownUpHandler::onDown).field("onUp", &DownUpHandler::onUp);
+    }
+
     void onPointerDown(tavrin::PointerEventData& data) override;
     void onPointerUp(tavrin::PointerEventData& data) override;
 };
@@ -56,6 +71,12 @@ public:
     UIClick();
 
     tavrin::VoidCallbacks onClick;
+
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("onClick", &UIClick::onClick);
+    }
 
     void onPointerClick(tavrin::PointerEventData& data) override;
 
@@ -84,6 +105,12 @@ public:
 
     bool isAdd = false;
     float state = 0;  // the direction last sent
+
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("isAdd", &MarketButton::isAdd).field("state", &MarketButton::state);
+    }
 
     void onPointerDown(tavrin::PointerEventData& data) override;
     void onPointerUp(tavrin::PointerEventData& data) override;

@@ -17,6 +17,12 @@ public:
     // render. Set at start; scripts set it again to wipe the texture.
     bool ClearBuffer = true;
 
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("ClearBuffer", &UICamera::ClearBuffer);
+    }
+
     // The camera's render texture (none before start).
     std::shared_ptr<tavrin::RenderTexture> target() const;
     // True: the camera stops clearing before it renders, so drawings accumulate; false: it

@@ -31,6 +31,12 @@ public:
 
     tavrin::Handle<tavrin::RectTransform> target;
 
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("target", &UITutorial::target);
+    }
+
     void guide(tavrin::RectTransform* target, float x, float y, float w, float h,
                tavrin::Camera* eventCam, bool bWeak);
     void highlight(tavrin::RectTransform* target, float x, float y, float w, float h, bool bWeak);

@@ -9,6 +9,7 @@
 #include "ui/CustomGraphics.h"
 #include "ui/CustomScrollRect.h"
 #include "ui/DragAdsorption.h"
+#include "ui/PageView.h"
 #include "ui/PassEvent.h"
 #include "ui/PolygonImage.h"
 #include "ui/TouchWidgets.h"
@@ -21,74 +22,47 @@ using tavrin::Component;
 
 namespace {
 
-// The record of the pass-through covers, published on each of them.
-template <class C>
-Class<C, Component>& withClickThrough(Class<C, Component>&& cls) {
-    return cls.property(
-        "clickThrough", [](const C& c) { return c.clickThrough.get(); },
-        [](C& c, tavrin::GameObject* o) { c.clickThrough = o; });
-}
-
 void registerCovers(Registry& registry) {
     Class<IgnoreEvent, Component>(registry, "IgnoreEvent")
         .doc("Keeps its object and those below from being recorded as pressed through a cover");
     Class<BlockEvent, Component>(registry, "BlockEvent").doc("A marker for scripts");
-    withClickThrough(Class<PassEvent, Component>(registry, "PassEvent"))
-        .doc("A cover that passes every pointer event to the widget beneath it")
-        .property("onClick", listOf(&PassEvent::onClick));
-    withClickThrough(Class<PassEventOutExit, Component>(registry, "PassEventOutExit"))
+    withFields(Class<PassEvent, Component>(registry, "PassEvent"))
+        .doc("A cover that passes every pointer event to the widget beneath it");
+    withFields(Class<PassEventOutExit, Component>(registry, "PassEventOutExit"))
         .doc("A cover that passes presses, releases and drags, but no clicks or exits");
-    withClickThrough(Class<ListPassEvent, Component>(registry, "ListPassEvent"))
-        .doc("A cover over a list: drags over the list scroll it, the rest goes beneath")
-        .property("onClick", listOf(&ListPassEvent::onClick))
-        .field("eventName", &ListPassEvent::eventName)
-        .field("targetObj", &ListPassEvent::targetObj)
-        .field("isBeginDrag", &ListPassEvent::isBeginDrag)
-        .field("isCanDrag", &ListPassEvent::isCanDrag);
-    Class<PassEventButton, Component>(registry, "PassEventButton")
-        .doc("A cover that passes short clicks to the button beneath named buttonName")
-        .property("onClick", listOf(&PassEventButton::onClick))
-        .field("clickThrough", &PassEventButton::clickThrough)
-        .field("buttonName", &PassEventButton::buttonName);
+    withFields(Class<ListPassEvent, Component>(registry, "ListPassEvent"))
+        .doc("A cover over a list: drags over the list scroll it, the rest goes beneath");
+    withFields(Class<PassEventButton, Component>(registry, "PassEventButton"))
+        .doc("A cover that passes short clicks to the button beneath named buttonName");
     Class<ClickThrough, Component>(registry, "ClickThrough")
         .doc("Passes drags and releases to the TouchHandler of the \"UIMerge\" object beneath");
 }
 
 void registerTouchWidgets(Registry& registry) {
-    Class<TouchHandler, Component>(registry, "TouchHandler")
+    withFields(Class<TouchHandler, Component>(registry, "TouchHandler"))
         .doc("Down, move, up (leaving counts as the release) and click callbacks")
         .staticFunction("get", &TouchHandler::get, args("o"),
                         doc("The TouchHandler of the object, added when it has none"))
         .method("clear", &TouchHandler::clear,
-                doc("Removes the listeners of onDown, onMove and onUp; onClick keeps its own"))
-        .property("onDown", listOf(&TouchHandler::onDown))
-        .property("onMove", listOf(&TouchHandler::onMove))
-        .property("onUp", listOf(&TouchHandler::onUp))
-        .property("onClick", listOf(&TouchHandler::onClick));
-    Class<DownUpHandler, Component>(registry, "DownUpHandler")
-        .doc("Down and up callbacks with the pointer position")
-        .property("onDown", listOf(&DownUpHandler::onDown))
-        .property("onUp", listOf(&DownUpHandler::onUp));
-    Class<UIClick, Component>(registry, "UIClick")
-        .doc("Click callbacks")
-        .property("onClick", listOf(&UIClick::onClick));
+                doc("Removes the listeners of onDown, onMove and onUp; onClick keeps its own"));
+    withFields(Class<DownUpHandler, Component>(registry, "DownUpHandler"))
+        .doc("Down and up callbacks with the pointer position");
+    withFields(Class<UIClick, Component>(registry, "UIClick")).doc("Click callbacks");
     Class<StrictButton, tavrin::Button>(registry, "StrictButton")
         .doc("A button that clicks only when released near the press, interactable or not");
     Class<MarketPressData>(registry, "MarketPressData")
         .doc("The MarketPressChange payload, valid during the event")
         .property("id", [](const MarketPressData& d) { return d.id; })
         .property("data", [](const MarketPressData& d) { return d.data; });
-    Class<MarketButton, Component>(registry, "MarketButton")
-        .doc("Press and hold: MarketPressChange every 0.1 s while held")
-        .field("isAdd", &MarketButton::isAdd)
-        .field("state", &MarketButton::state);
+    withFields(Class<MarketButton, Component>(registry, "MarketButton"))
+        .doc("Press and hold: MarketPressChange every 0.1 s while held");
 }
 
 void registerButtonEffect(Registry& registry) {
     using E = ButtonEffect::EffectTypeName;
     enumeration<E>(registry, "EffectTypeName",
                    {{"下移", E::下移}, {"缩小", E::缩小}, {"放大", E::放大}, {"上移", E::上移}});
-    Class<ButtonEffect, Component>(registry, "ButtonEffect")
+    withFields(Class<ButtonEffect, Component>(registry, "ButtonEffect"))
         .doc("The press feedback of buttons: position callbacks and a shrink, grow or nudge")
         .staticFunction("get", &ButtonEffect::get, args("o"),
                         doc("The ButtonEffect of the object, added when it has none"))
@@ -97,24 +71,16 @@ void registerButtonEffect(Registry& registry) {
         .method("updateTween", &ButtonEffect::updateTween,
                 doc("Applies the animated scale to all three axes"))
         .method("clear", &ButtonEffect::clear, doc("Kills the move tweens of the element"))
-        .property("onDown", listOf(&ButtonEffect::onDown))
-        .property("onMove", listOf(&ButtonEffect::onMove))
-        .property("onUp", listOf(&ButtonEffect::onUp))
-        .property("onClick", listOf(&ButtonEffect::onClick))
-        .field("effectType", &ButtonEffect::effectType)
-        .field("targetScale", &ButtonEffect::targetScale)
         .property("isDown", &ButtonEffect::isDown);
 }
 
 void registerScrolling(Registry& registry) {
-    Class<CustomScrollRect, tavrin::ScrollRect>(registry, "CustomScrollRect")
+    withFields(Class<CustomScrollRect, tavrin::ScrollRect>(registry, "CustomScrollRect"))
         .doc("A scroll view that hands drags across its direction to the view around it")
-        .field("m_Parent", &CustomScrollRect::m_Parent)
         .method("findHandler", &CustomScrollRect::findHandler,
                 doc("The nearest ancestor that handles drags, or nil"));
-    Class<DragAdsorption, Component>(registry, "DragAdsorption")
+    withFields(Class<DragAdsorption, Component>(registry, "DragAdsorption"))
         .doc("Snaps a horizontal list of three-item pages to a page after each drag")
-        .field("content", &DragAdsorption::content)
         .method("InitListInfo", &DragAdsorption::InitListInfo,
                 args("w", "interval", "maxPage", "act"),
                 doc("Starts snapping: item width, gap, last page, page-turn callback"))
@@ -124,12 +90,18 @@ void registerScrolling(Registry& registry) {
                 doc("Turns one page the way the last drag went"))
         .property("isCheck", &DragAdsorption::isCheck, &DragAdsorption::setIsCheck)
         .property("curPage", &DragAdsorption::curPage, &DragAdsorption::setCurPage);
+    Class<PageView, Component>(registry, "PageView")
+        .doc("The house scene's drag surface: one-finger drags pan the house camera")
+        .method("initHouse", &PageView::initHouse, doc("Looks the house camera up"))
+        .method("check", &PageView::check,
+                doc("Whether drags are taken: a house camera and exactly one finger"))
+        .method("OnBegin", &PageView::OnBegin, args("eventData"),
+                doc("Starts a drag at the event's position"));
 }
 
 void registerTutorialAndPopups(Registry& registry) {
-    Class<UITutorial, Component>(registry, "UITutorial")
+    withFields(Class<UITutorial, Component>(registry, "UITutorial"))
         .doc("The tutorial overlay: darkens the screen but a hole over the element to touch")
-        .field("target", &UITutorial::target)
         .method("guide", &UITutorial::guide,
                 args("target", "x", "y", "w", "h", "eventCam", "bWeak"),
                 doc("A hole that closes onto the target; only touches on the target pass"))
@@ -144,11 +116,8 @@ void registerTutorialAndPopups(Registry& registry) {
     enumeration<UnderLineType>(
         registry, "UnderLineType",
         {{"Bottom", UnderLineType::Bottom}, {"Center", UnderLineType::Center}});
-    Class<UnderLine, Component>(registry, "UnderLine")
+    withFields(Class<UnderLine, Component>(registry, "UnderLine"))
         .doc("An underline, or a line through the middle, of a text")
-        .field("linkText", &UnderLine::linkText)
-        .field("underLineType", &UnderLine::underLineType)
-        .field("autoLink", &UnderLine::autoLink)
         .method("CreateLink", &UnderLine::CreateLink, args("text", "onClickBtn"),
                 defaults(std::function<void()>()),
                 doc("Lays the line over the text; with onClickBtn the text becomes a button"));
@@ -168,15 +137,13 @@ void registerDrawingAndCameras(Registry& registry) {
     Class<PolygonImage, tavrin::Image>(registry, "PolygonImage")
         .doc("An image touched only inside its polygon collider")
         .property("Polygon", &PolygonImage::Polygon);
-    Class<UICamera, tavrin::Component>(registry, "UICamera")
+    withFields(Class<UICamera, tavrin::Component>(registry, "UICamera"))
         .doc("The UI camera: fits the UI to the screen and renders into a texture")
-        .field("ClearBuffer", &UICamera::ClearBuffer)
         .property("target", &UICamera::target)
         .writeOnlyProperty("DontClear", &UICamera::setDontClear)
         .property("FillAmount", &UICamera::FillAmount);
-    Class<AutoCameraScale, tavrin::Component>(registry, "AutoCameraScale")
+    withFields(Class<AutoCameraScale, tavrin::Component>(registry, "AutoCameraScale"))
         .doc("Keeps its object's scale proportional to the house camera's zoom")
-        .field("initScale", &AutoCameraScale::initScale)
         .method("onCameraSizeChange", &AutoCameraScale::onCameraSizeChange, args("data"),
                 doc("Applies a camera scale (the listener of CameraSizeChange)"));
 }

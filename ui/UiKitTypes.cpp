@@ -7,6 +7,7 @@
 #include "ui/CustomGraphics.h"
 #include "ui/CustomScrollRect.h"
 #include "ui/DragAdsorption.h"
+#include "ui/PageView.h"
 #include "ui/PassEvent.h"
 #include "ui/PolygonImage.h"
 #include "ui/TouchWidgets.h"
@@ -16,93 +17,49 @@
 
 namespace {
 
-// A member of a base class as a field of the derived type T.
-template <class T, class Base, class V>
-V T::*as(V Base::*member) {
-    return static_cast<V T::*>(member);
+template <class T>
+void addDescribed(tavrin::ComponentRegistry& registry, const char* name) {
+    auto type = registry.add<T>(name);
+    T::describeFields(type);
 }
 
 }  // namespace
 
 void registerUiKitTypes(tavrin::ComponentRegistry& registry) {
-    using tavrin::Button;
-    using tavrin::ScrollRect;
-
     registry.add<IgnoreEvent>("IgnoreEvent");
     registry.add<BlockEvent>("BlockEvent");
-    registry.add<PassEvent>("PassEvent")
-        .field("onClick", &PassEvent::onClick)
-        .field("clickThrough", as<PassEvent>(&PassEventBase::clickThrough));
-    registry.add<PassEventOutExit>("PassEventOutExit")
-        .field("clickThrough", as<PassEventOutExit>(&PassEventBase::clickThrough));
-    registry.add<ListPassEvent>("ListPassEvent")
-        .field("onClick", &ListPassEvent::onClick)
-        .field("clickThrough", as<ListPassEvent>(&PassEventBase::clickThrough))
-        .field("eventName", &ListPassEvent::eventName)
-        .field("targetObj", &ListPassEvent::targetObj)
-        .field("isBeginDrag", &ListPassEvent::isBeginDrag)
-        .field("isCanDrag", &ListPassEvent::isCanDrag);
-    registry.add<PassEventButton>("PassEventButton")
-        .field("onClick", &PassEventButton::onClick)
-        .field("clickThrough", &PassEventButton::clickThrough)
-        .field("buttonName", &PassEventButton::buttonName);
+    addDescribed<PassEvent>(registry, "PassEvent");
+    addDescribed<PassEventOutExit>(registry, "PassEventOutExit");
+    addDescribed<ListPassEvent>(registry, "ListPassEvent");
+    addDescribed<PassEventButton>(registry, "PassEventButton");
     registry.add<ClickThrough>("ClickThrough");
 
-    registry.add<TouchHandler>("TouchHandler")
-        .field("onDown", &TouchHandler::onDown)
-        .field("onMove", &TouchHandler::onMove)
-        .field("onUp", &TouchHandler::onUp)
-        .field("onClick", &TouchHandler::onClick);
-    registry.add<DownUpHandler>("DownUpHandler")
-        .field("onDown", &DownUpHandler::onDown)
-        .field("onUp", &DownUpHandler::onUp);
-    registry.add<UIClick>("UIClick").field("onClick", &UIClick::onClick);
-    registry.add<StrictButton>("StrictButton")
-        .field("interactable", as<StrictButton>(&Button::interactable))
-        .field("onClick", as<StrictButton>(&Button::onClick));
-    registry.add<MarketButton>("MarketButton")
-        .field("isAdd", &MarketButton::isAdd)
-        .field("state", &MarketButton::state);
+    addDescribed<TouchHandler>(registry, "TouchHandler");
+    addDescribed<DownUpHandler>(registry, "DownUpHandler");
+    addDescribed<UIClick>(registry, "UIClick");
+    auto strictButton = registry.add<StrictButton>("StrictButton");
+    tavrin::describeButtonFields(strictButton);
+    addDescribed<MarketButton>(registry, "MarketButton");
 
-    registry.add<ButtonEffect>("ButtonEffect")
-        .field("onDown", &ButtonEffect::onDown)
-        .field("onMove", &ButtonEffect::onMove)
-        .field("onUp", &ButtonEffect::onUp)
-        .field("onClick", &ButtonEffect::onClick)
-        .field("effectType", &ButtonEffect::effectType)
-        .field("targetScale", &ButtonEffect::targetScale);
+    addDescribed<ButtonEffect>(registry, "ButtonEffect");
 
-    registry.add<CustomScrollRect>("CustomScrollRect")
-        .field("content", as<CustomScrollRect>(&ScrollRect::content))
-        .field("viewport", as<CustomScrollRect>(&ScrollRect::viewport))
-        .field("horizontal", as<CustomScrollRect>(&ScrollRect::horizontal))
-        .field("vertical", as<CustomScrollRect>(&ScrollRect::vertical))
-        .field("movementType", as<CustomScrollRect>(&ScrollRect::movementType))
-        .field("elasticity", as<CustomScrollRect>(&ScrollRect::elasticity))
-        .field("inertia", as<CustomScrollRect>(&ScrollRect::inertia))
-        .field("decelerationRate", as<CustomScrollRect>(&ScrollRect::decelerationRate))
-        .field("scrollSensitivity", as<CustomScrollRect>(&ScrollRect::scrollSensitivity))
-        .field("horizontalScrollbar", as<CustomScrollRect>(&ScrollRect::horizontalScrollbar))
-        .field("verticalScrollbar", as<CustomScrollRect>(&ScrollRect::verticalScrollbar))
-        .field("onValueChanged", as<CustomScrollRect>(&ScrollRect::onValueChanged))
-        .field("m_Parent", &CustomScrollRect::m_Parent);
-    registry.add<DragAdsorption>("DragAdsorption")
-        .field("content", &DragAdsorption::content)
-        .message("StartDrag", &DragAdsorption::StartDrag)
+    auto scroll = registry.add<CustomScrollRect>("CustomScrollRect");
+    tavrin::describeScrollRectFields(scroll);
+    CustomScrollRect::describeFields(scroll);
+    auto drag = registry.add<DragAdsorption>("DragAdsorption");
+    DragAdsorption::describeFields(drag);
+    drag.message("StartDrag", &DragAdsorption::StartDrag)
         .message("EndDrag", &DragAdsorption::EndDrag);
+    registry.add<PageView>("PageView");
 
-    registry.add<UITutorial>("UITutorial").field("target", &UITutorial::target);
+    addDescribed<UITutorial>(registry, "UITutorial");
     registry.add<AutoPopup>("AutoPopup").message("popup", &AutoPopup::popup);
-    registry.add<UnderLine>("UnderLine")
-        .field("linkText", &UnderLine::linkText)
-        .field("underLineType", &UnderLine::underLineType)
-        .field("autoLink", &UnderLine::autoLink);
+    addDescribed<UnderLine>(registry, "UnderLine");
 
     auto graphics = registry.add<CustomGraphics>("CustomGraphics");
     tavrin::describeGraphicFields(graphics);
     auto polygonImage = registry.add<PolygonImage>("PolygonImage");
     tavrin::describeImageFields(polygonImage);
-    registry.add<UICamera>("UICamera").field("ClearBuffer", &UICamera::ClearBuffer);
-    registry.add<AutoCameraScale>("AutoCameraScale")
-        .field("initScale", &AutoCameraScale::initScale);
+    addDescribed<UICamera>(registry, "UICamera");
+    addDescribed<AutoCameraScale>(registry, "AutoCameraScale");
 }

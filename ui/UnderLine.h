@@ -14,6 +14,14 @@ public:
     UnderLineType underLineType = UnderLineType::Bottom;
     bool autoLink = true;
 
+    // The fields scenes set and scripts read and write.
+    template <class Fields>
+    static void describeFields(Fields& fields) {
+        fields.field("linkText", &UnderLine::linkText)
+            .field("underLineType", &UnderLine::underLineType)
+            .field("autoLink", &UnderLine::autoLink);
+    }
+
     // Lays the line over `text`; with `onClickBtn`, a click on the text calls it. Returns the
     // line's object, or nullptr without a text.
     tavrin::GameObject* CreateLink(tavrin::Text* text, std::function<void()> onClickBtn);

@@ -21,6 +21,8 @@
 #include "core/EventManager.h"
 #include "core/LogManager.h"
 #include "core/Timer.h"
+#include "devtools/DevtoolsScriptApi.h"
+#include "devtools/DevtoolsTypes.h"
 #include "effects/EffectsScriptApi.h"
 #include "effects/EffectsTypes.h"
 #include "engine/audio/audio.h"
@@ -30,6 +32,7 @@
 #include "engine/physics2d/physics2d_script_api.h"
 #include "engine/render/render.h"
 #include "engine/render/render_script_api.h"
+#include "engine/scene/layers.h"
 #include "engine/scene/world.h"
 #include "engine/script/scene_script_api.h"
 #include "engine/skeletal/content_reader.h"
@@ -40,6 +43,7 @@
 #include "engine/ui/ui_script_api.h"
 #include "house/HouseScriptApi.h"
 #include "house/HouseTypes.h"
+#include "house/HouseView.h"
 #include "lua/Extension.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaScriptApi.h"
@@ -56,6 +60,7 @@
 #include "screens/UIPrivacyBox.h"
 #include "screens/UIStart.h"
 #include "ui/AutoCameraScale.h"
+#include "ui/PageView.h"
 #include "ui/UiKitScriptApi.h"
 #include "ui/UiKitTypes.h"
 #include "update/EntryManager.h"
@@ -109,6 +114,21 @@ public:
     }
 };
 
+constexpr int kEntityLayer = 8;
+
+// The house camera as the page surface drives it.
+class HouseDrag final : public PagedCamera {
+public:
+    explicit HouseDrag(HouseView& view) : view_(&view) {}
+    bool alive() const override { return view_ != nullptr; }
+    void onBegin() override { view_->onBegin(); }
+    void move(float x, float y) override { view_->move(x, y); }
+    void onUp(tavrin::Vector2 velocity) override { view_->onUp(velocity); }
+
+private:
+    tavrin::Handle<HouseView> view_;
+};
+
 template <class T>
 tavrin::Component* singleton() {
     return SingleTon<T>::Instance();
@@ -138,6 +158,13 @@ void connectSubsystems() {
     AutoCameraScale::cameraScale = [] {
         auto* game = tavrin::World::current().findObjectOfType<GameManager>();
         return game ? game->getCameraScale() : 1.0f;
+    };
+    // The game's own layer, which the house camera hides and shows with "Default".
+    tavrin::layers::define(kEntityLayer, "Entity");
+    PageView::findHouse = []() -> std::unique_ptr<PagedCamera> {
+        HouseView* view = tavrin::World::current().findObjectOfType<HouseView>();
+        if (!view) return nullptr;
+        return std::make_unique<HouseDrag>(*view);
     };
     Extension::loadSprite = [](const std::string& atlas, const std::string& sprite,
                                Extension::SpriteDelivery deliver) {
@@ -212,6 +239,7 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
     registerHouseTypes(registry);
     registerCharactersTypes(registry);
     registerScreenTypes(registry);
+    registerDevtoolsTypes(registry);
 }
 
 }  // namespace
@@ -241,4 +269,5 @@ void registerGameScriptApi(tavrin::script::Registry& registry) {
     registerEffectsScriptApi(registry);
     registerMinigamesScriptApi(registry);
     registerScreensScriptApi(registry);
+    registerDevtoolsScriptApi(registry);
 }

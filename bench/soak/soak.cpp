@@ -5,13 +5,11 @@
 //
 //   tavrin_soak [--game-seconds=3600] [--reload-seconds=5] [--fps=60]
 #include <malloc.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,6 +23,7 @@
 #include "app/SingleTon.h"
 #include "app/assembly/GameAssembly.h"
 #include "core/EventManager.h"
+#include "engine/base/process.h"
 #include "engine/content/content.h"
 #include "engine/host/desktop/desktop_host.h"
 #include "engine/net/net.h"
@@ -106,10 +105,7 @@ struct Memory {
 
 Memory measure(lua_State* L) {
     Memory m;
-    long pages = 0, resident = 0;
-    std::ifstream("/proc/self/statm") >> pages >> resident;
-    m.residentMiB = static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) /
-                    (1024.0 * 1024.0);
+    m.residentMiB = static_cast<double>(process::residentBytes()) / (1024.0 * 1024.0);
     m.heapMiB = static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
     m.luaMiB = (lua_gc(L, LUA_GCCOUNT) + lua_gc(L, LUA_GCCOUNTB) / 1024.0) / 1024.0;
     return m;

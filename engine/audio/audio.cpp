@@ -1,6 +1,8 @@
 #include "engine/audio/audio.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "engine/scene/registry.h"
@@ -50,6 +52,34 @@ Format readFormat(std::string_view chunk, const std::string& name) {
     return f;
 }
 
+// One sample at `at` (little-endian) as 16 bits.
+std::int16_t decodeSample(std::string_view bytes, std::size_t at, const Format& f) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+    if (f.tag == kFloat) {
+        double value = 0;
+        if (f.bits == 32) {
+            const std::uint32_t raw = readU32(bytes, at);
+            float single = 0;
+            std::memcpy(&single, &raw, sizeof single);
+            value = single;
+        } else {
+            const std::uint64_t raw = readU32(bytes, at) | std::uint64_t{readU32(bytes, at + 4)}
+                                                               << 32;
+            std::memcpy(&value, &raw, sizeof value);
+        }
+        if (!(value == value)) return 0;  // NaN
+        return static_cast<std::int16_t>(std::lround(std::clamp(value, -1.0, 1.0) * 32767.0));
+    }
+    switch (f.bits) {
+        case 8:
+            return static_cast<std::int16_t>((byte(0) - 128) * 256);
+        case 16:
+            return static_cast<std::int16_t>(readU16(bytes, at));
+        default:  // 24 and 32 bits: the top two bytes
+            return static_cast<std::int16_t>(byte(f.bits / 8 - 2) | byte(f.bits / 8 - 1) << 8);
+    }
+}
+
 class NullOutput final : public Output {
 public:
     void started(AudioSource&) override {}
@@ -69,6 +99,7 @@ std::shared_ptr<AudioClip> AudioClip::fromWav(std::string name, std::string_view
 
     std::optional<Format> format;
     std::optional<std::uint64_t> dataSize;
+    std::uint64_t dataAt = 0;
     std::uint64_t at = 12;
     while (at + 8 <= riffEnd) {
         const std::string_view id = wav.substr(at, 4);
@@ -82,6 +113,7 @@ std::shared_ptr<AudioClip> AudioClip::fromWav(std::string name, std::string_view
         } else if (id == "data") {
             if (dataSize) throw AudioError(name + ": two data chunks");
             dataSize = size;
+            dataAt = body;
         }
         at = body + size + (size & 1);  // chunks are padded to an even size
     }
@@ -94,6 +126,11 @@ std::shared_ptr<AudioClip> AudioClip::fromWav(std::string name, std::string_view
     clip->frequency_ = static_cast<int>(format->rate);
     clip->bitsPerSample_ = format->bits;
     clip->samples_ = *dataSize / format->blockAlign;
+    const std::size_t count = clip->samples_ * format->channels;
+    const std::size_t width = format->bits / 8;
+    clip->data_.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        clip->data_[i] = decodeSample(wav, dataAt + i * width, *format);
     return clip;
 }
 
@@ -124,12 +161,11 @@ void AudioSource::update() {
     if (!clip) return stop();
     position_ += world().time().unscaledDeltaTime;
     const double length = clip->length();
-    if (position_ < length) return;
-    if (loop && length > 0) {
+    if (position_ >= length) {
+        if (!loop || length <= 0) return stop();
         position_ = std::fmod(position_, length);
-    } else {
-        stop();
     }
+    installedOutput->update(*this);
 }
 
 void AudioSource::onDisable() {

@@ -1,12 +1,15 @@
 #pragma once
 // Audio clips and sources. A source's playback advances with the engine's frame clock, so
 // whether it is still playing is decided frame by frame; what is heard goes to the audio
-// output, which is silent (the null output) until a device backend is installed.
+// output, which is silent (the null output) until a device backend is installed (the mixer,
+// engine/audio/mixer.h, fed to the desktop's sound device by engine/audio/sdl).
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/scene/component.h"
 
@@ -24,7 +27,8 @@ public:
 class AudioClip {
 public:
     // A clip from the bytes of a RIFF/WAVE file with PCM (8, 16, 24 or 32 bit) or 32/64-bit
-    // float samples. Throws AudioError when the file is malformed or truncated.
+    // float samples, decoded to 16 bits. Throws AudioError when the file is malformed or
+    // truncated.
     static std::shared_ptr<AudioClip> fromWav(std::string name, std::string_view wav);
 
     const std::string& name() const { return name_; }
@@ -32,6 +36,8 @@ public:
     int frequency() const { return frequency_; }  // sample frames per second
     int bitsPerSample() const { return bitsPerSample_; }
     std::uint64_t samples() const { return samples_; }  // sample frames
+    // The decoded samples, 16-bit, interleaved by channel: samples() × channels() of them.
+    std::span<const std::int16_t> data() const { return data_; }
     // Duration in seconds.
     float length() const { return static_cast<float>(static_cast<double>(samples_) / frequency_); }
 
@@ -40,6 +46,7 @@ private:
     std::string name_;
     int channels_ = 0, frequency_ = 0, bitsPerSample_ = 0;
     std::uint64_t samples_ = 0;
+    std::vector<std::int16_t> data_;
 };
 
 class AudioSource;
@@ -51,6 +58,9 @@ public:
     virtual ~Output() = default;
     virtual void started(AudioSource& source) = 0;
     virtual void stopped(AudioSource& source) = 0;
+    // Once a frame while the source plays, after its own update: its volume and loop flag
+    // as they are now.
+    virtual void update(AudioSource& /*source*/) {}
 };
 
 // The output sources report to; the null output when none is installed. Returns the

@@ -94,6 +94,7 @@ void Loop::setPaused(bool paused) {
     if (paused_ == paused) return;
     paused_ = paused;
     world_.broadcastPause(paused);
+    for (std::size_t i = 0; i < pauseHooks_.size(); ++i) guarded([&] { pauseHooks_[i](paused); });
 }
 
 void Loop::setFocus(bool focused) {

@@ -65,6 +65,10 @@ public:
     void addPostUpdateHook(std::function<void()> hook) {
         postUpdateHooks_.push_back(std::move(hook));
     }
+    // Hooks told when the app is paused and resumed (setPaused), after the components.
+    void addPauseHook(std::function<void(bool paused)> hook) {
+        pauseHooks_.push_back(std::move(hook));
+    }
     // Sources drained in the host-message phase.
     void addMessageSource(std::function<void(World&)> source) {
         messageSources_.push_back(std::move(source));
@@ -82,6 +86,7 @@ private:
     bool quitRequested_ = false;
     std::vector<std::function<void()>> inputHooks_, fixedStepHooks_, postUpdateHooks_;
     std::vector<std::function<void(World&)>> messageSources_;
+    std::vector<std::function<void(bool)>> pauseHooks_;
 };
 
 }  // namespace tavrin

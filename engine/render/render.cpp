@@ -90,6 +90,8 @@ const std::vector<std::uint8_t>& Texture::pixels() {
 
 std::vector<std::uint8_t>& Texture::editPixels() {
     pixels();
+    // The edited pixels are the content from now on: unloading must keep them.
+    std::string().swap(encoded_);
     ++revision_;
     return pixels_;
 }

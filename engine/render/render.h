@@ -63,11 +63,13 @@ public:
     // pixels live on the device: see RenderTexture::readPixels).
     const std::vector<std::uint8_t>& pixels();
     bool pixelsLoaded() const { return !pixels_.empty(); }
-    // Pixels to change in place (a texture made from pixels); the device takes the new
-    // content on next use.
+    // Pixels to change in place; the device takes the new content on next use. An encoded
+    // image is decoded first, and its edited pixels replace the encoded image.
     std::vector<std::uint8_t>& editPixels();
     // Frees the device's copy and, for an encoded image, the decoded pixels (size and
-    // encoded image stay; pixels() decodes them again).
+    // encoded image stay; pixels() decodes them again). Pixels that are the texture's only
+    // copy (made or edited as pixels) stay. Safe for a texture in use anywhere: the next
+    // draw uploads it again.
     void unload();
 
     // For the graphics device: its copy of the texture, and the content revision that copy

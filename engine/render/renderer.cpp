@@ -184,10 +184,19 @@ Renderer::Renderer(World& world) : world_(world), scratch_(std::make_unique<Scra
 
 Renderer::~Renderer() = default;
 
+namespace {
+std::optional<RenderStats> lastFrameStats;
+}  // namespace
+
 void Renderer::render(RenderTexture* screen) {
     stats_ = {};
     for (Camera* camera : Camera::allCameras(world_)) drawCamera(*camera, screen);
     drawOverlay(screen);
+    lastFrameStats = stats_;
+}
+
+std::optional<RenderStats> Renderer::lastFrame() {
+    return lastFrameStats;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -96,6 +97,9 @@ public:
     void render(RenderTexture* screen = nullptr);
     // What the last render did.
     const RenderStats& stats() const { return stats_; }
+    // What the most recent finished render of any renderer in the process did (the last frame
+    // drawn); none before the first.
+    static std::optional<RenderStats> lastFrame();
 
 private:
     struct Scratch;

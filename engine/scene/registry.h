@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -66,8 +67,10 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(ComponentType& type) : type_(type) {}
 
-    template <class V>
-    TypeBuilder& field(std::string name, V T::*member) {
+    // A member of T or of one of its base classes.
+    template <class V, class C>
+    TypeBuilder& field(std::string name, V C::*member) {
+        static_assert(std::is_base_of_v<C, T>, "a field of this type or of a base class");
         type_.fields.push_back(
             {std::move(name), FieldCodec<V>::kind,
              [member](Component& c, const nlohmann::json& j, const ReferenceMap& refs) {

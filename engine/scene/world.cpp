@@ -99,6 +99,11 @@ std::vector<Scene*> World::loadedScenes() const {
     return out;
 }
 
+std::size_t World::liveObjectCount() const {
+    return static_cast<std::size_t>(std::count_if(objects_.begin(), objects_.end(),
+                                                  [](const auto& o) { return !o->destroyed(); }));
+}
+
 void World::collectRootsOf(const Scene& scene, std::vector<GameObject*>& out) const {
     for (const auto& o : objects_)
         if (!o->destroyed() && o->scene_ == &scene && !o->transform().parent())

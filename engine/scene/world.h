@@ -110,6 +110,8 @@ public:
     void reportError(std::exception_ptr error) const;
 
     std::size_t objectCount() const { return objects_.size(); }
+    // The scene objects not destroyed (objectCount also holds those destroyed this frame).
+    std::size_t liveObjectCount() const;
     // The scenes held: the loaded ones, and unloaded ones not yet freed.
     std::size_t sceneCount() const { return scenes_.size(); }
 

@@ -259,6 +259,10 @@ void Vm::collectGarbage() {
     lua_gc(L_, LUA_GCCOLLECT);
 }
 
+double Vm::memoryKilobytes() const {
+    return lua_gc(L_, LUA_GCCOUNT, 0) + lua_gc(L_, LUA_GCCOUNTB, 0) / 1024.0;
+}
+
 void Vm::tick() {
     detail::VmState& s = *state_;
     s.retiredPatches.clear();

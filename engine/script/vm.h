@@ -86,6 +86,8 @@ public:
 
     // A full garbage collection.
     void collectGarbage();
+    // The memory the VM uses, in kilobytes (what collectgarbage("count") gives the scripts).
+    double memoryKilobytes() const;
     // Per-frame housekeeping: releases the references and patches that native code dropped
     // since the last tick.
     void tick();

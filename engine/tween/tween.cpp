@@ -44,7 +44,7 @@ Tween& Tween::setDelay(float seconds) {
 }
 
 Tween& Tween::setLoops(int loops, LoopType type) {
-    loops_ = loops < 0 ? -1 : std::max(1, loops);
+    setLoopCount(loops < 0 ? -1 : std::max(1, loops));
     loopType_ = type;
     return *this;
 }
@@ -110,7 +110,7 @@ void Tween::complete() {
         // An endless tween ends with its current cycle.
         int index = 0;
         cycleTime(position_, index);
-        loops_ = index + 1;
+        setLoopCount(index + 1);
     }
     delayLeft_ = 0;
     moveTo(totalDuration(), true);
@@ -166,7 +166,7 @@ Sequence& Sequence::insert(float at, Tween& step) {
     requireNotStarted();
     if (&step == this || step.parent_ || step.started_ || step.dead_)
         throw std::logic_error("a sequence step must be a new tween of no other sequence");
-    if (step.loops_ < 0) step.loops_ = 1;  // an endless step would never let the sequence end
+    if (step.loops_ < 0) step.setLoopCount(1);  // an endless step would never let the sequence end
     step.parent_ = this;
     add(at, &step, step.delay_ + step.totalDuration(), nullptr);
     return *this;

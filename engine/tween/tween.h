@@ -28,6 +28,7 @@
 // message) and the tween goes on.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -112,19 +113,31 @@ protected:
     // Where a position falls in the cycles: the cycle's index and the time into it, Yoyo
     // cycles counted backwards. The end of the last cycle belongs to that cycle.
     double cycleTime(double position, int& cycleIndex) const;
-    // The eased progress 0..1 of the cycle at `position`.
-    double cycleProgress(double position) const;
+    // The eased progress 0..1 of the cycle at `position`; inlined into every tween's play().
+    [[gnu::always_inline]] float cycleProgress(double position) const;
     double totalDuration() const;  // all cycles; infinity for endless loops
 
     // One frame of `dt` seconds; the manager calls it for top-level tweens only. A plain
-    // tween overrides it with the same steps compiled for its own type.
+    // tween overrides it with advance<its own type>.
     virtual void step(double dt) { advance(dt); }
+    // With `Self` a final type, capture() and play() are called directly and inlined instead
+    // of through the vtable: this is the path every plain tween takes every frame.
+    template <class Self = Tween>
     void advance(double dt);
 
     void setCycle(double seconds) {
         cycle_ = std::max(0.0, seconds);
         perCycle_ = cycle_ > 0 ? 1 / cycle_ : 0;
+        forgetCycle();
     }
+    void setLoopCount(int loops) {
+        loops_ = loops;
+        forgetCycle();
+    }
+    // The cycle cycleTime() found last: valid for positions in (cycleStart_, cycleEnd_].
+    void forgetCycle() { cycleStart_ = 0, cycleEnd_ = -1; }
+    mutable double cycleStart_ = 0, cycleEnd_ = -1;
+    mutable int cachedCycle_ = 0;
     double cycle_ = 0;     // seconds of one cycle
     double perCycle_ = 0;  // its inverse: a product is cheaper than a quotient
     int loops_ = 1;
@@ -139,6 +152,7 @@ private:
 
     // Moves to `position` (delay excluded), starting the tween first when needed; with
     // `callbacks`, runs onUpdate, and onComplete when the end is reached.
+    template <class Self = Tween>
     void moveTo(double position, bool callbacks);
     // A step inside a sequence: `local` counts from the step's start, its delay included.
     void seek(double local);
@@ -174,6 +188,7 @@ private:
 };
 
 // Inline: they run for every tween every frame.
+template <class Self>
 inline void Tween::advance(double dt) {
     if (!linksAlive()) return die();
     if (completed_) return;  // kept with auto-kill off
@@ -183,21 +198,23 @@ inline void Tween::advance(double dt) {
         dt = -delayLeft_;
         delayLeft_ = 0;
     }
-    moveTo(position_ + dt, true);
+    moveTo<Self>(position_ + dt, true);
     if (completed_ && autoKill_) die();
 }
 
+template <class Self>
 inline void Tween::moveTo(double position, bool callbacks) {
+    Self& self = static_cast<Self&>(*this);
     if (!started_) {
         started_ = true;
-        capture();
+        self.capture();
     }
     const double total = totalDuration();
     const bool atEnd = position >= total;
     if (atEnd) position = total;
     const double from = position_;
     position_ = position;
-    play(from, position);
+    self.play(from, position);
     if (dead_) return;  // a callback of a step killed the sequence
     if (!atEnd) completed_ = false;
     if (!callbacks) return;
@@ -214,28 +231,42 @@ inline double Tween::totalDuration() const {
 }
 
 inline double Tween::cycleTime(double position, int& cycleIndex) const {
+    // Frame after frame the position mostly stays in the cycle found last.
+    if (position > cycleStart_ && position <= cycleEnd_) {
+        cycleIndex = cachedCycle_;
+        const double local = std::min(position - cycleStart_, cycle_);
+        return loopType_ == LoopType::Yoyo && (cachedCycle_ & 1) ? cycle_ - local : local;
+    }
     if (cycle_ <= 0) {
         cycleIndex = std::max(0, loops_ - 1);
         return 0;
     }
     // Cycle k covers (k c, (k + 1) c]: a cycle's end is shown before the next one begins.
-    double index = std::ceil(position * perCycle_) - 1;
-    // The product may round across a cycle's end; the end itself belongs to the cycle.
+    // The position is finite and not negative, so truncation floors it (one instruction,
+    // where ceil is a library sequence); a cycle's end itself belongs to the cycle, and the
+    // product may also round across it: both are set right below.
+    double index = static_cast<double>(static_cast<std::int64_t>(position * perCycle_));
     if (position <= index * cycle_)
         index -= 1;
     else if (position > (index + 1) * cycle_)
         index += 1;
     index = std::max(0.0, index);
     if (loops_ >= 0) index = std::min(index, static_cast<double>(loops_ - 1));
-    const double local = std::clamp(position - index * cycle_, 0.0, cycle_);
+    const double start = index * cycle_;
+    const double local = std::clamp(position - start, 0.0, cycle_);
     cycleIndex = static_cast<int>(index);
-    return loopType_ == LoopType::Yoyo && cycleIndex % 2 == 1 ? cycle_ - local : local;
+    if (position > start && position <= (index + 1) * cycle_) {
+        cycleStart_ = start;
+        cycleEnd_ = (index + 1) * cycle_;
+        cachedCycle_ = cycleIndex;
+    }
+    return loopType_ == LoopType::Yoyo && (cycleIndex & 1) ? cycle_ - local : local;
 }
 
-inline double Tween::cycleProgress(double position) const {
+inline float Tween::cycleProgress(double position) const {
     int index = 0;
     const double local = cycleTime(position, index);
-    if (cycle_ <= 0) return loopType_ == LoopType::Yoyo && index % 2 == 1 ? 0 : 1;
+    if (cycle_ <= 0) return loopType_ == LoopType::Yoyo && (index & 1) ? 0 : 1;
     return evaluate(ease_, static_cast<float>(local * perCycle_), easeParams_);
 }
 
@@ -282,15 +313,13 @@ private:
             end_ = start_ + shortestTurn(end_ - start_);
     }
     void play(double, double to) override {
-        const double k = cycleProgress(to);
+        const float k = cycleProgress(to);
         // The ends are written exactly, not as start + (end - start) * 1; overshooting eases
         // go past them.
-        access_.set(k == 1   ? end_
-                    : k == 0 ? start_
-                             : lerpValue(start_, end_, static_cast<float>(k)));
+        access_.set(k == 1 ? end_ : k == 0 ? start_ : lerpValue(start_, end_, k));
     }
     void rewind() override { access_.set(start_); }
-    void step(double dt) override { advance(dt); }
+    void step(double dt) override { advance<Tweener>(dt); }
     static Vector3 shortestTurn(Vector3 d) { return {wrap(d.x), wrap(d.y), wrap(d.z)}; }
     static float wrap(float degrees) {
         float r = std::fmod(degrees, 360.0f);
@@ -301,6 +330,8 @@ private:
 
     Access access_;
     V start_{}, end_;
+
+    friend class Tween;  // advance<Tweener> calls capture() and play() directly
 };
 
 // Plays steps on a timeline: each appended step starts where the timeline ends, a joined one

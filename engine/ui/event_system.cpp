@@ -9,7 +9,7 @@
 namespace tavrin {
 namespace {
 
-// The enabled event systems in the order they were enabled; the last one is current.
+// The enabled event systems in the order they were enabled; the last is the current one.
 std::vector<Handle<EventSystem>>& enabledSystems() {
     static std::vector<Handle<EventSystem>> systems;
     return systems;
@@ -139,14 +139,16 @@ EventSystem* EventSystem::current() {
 }
 
 void EventSystem::onEnable() {
-    enabledSystems().push_back(this);
+    std::erase(enabledSystems(), Handle<EventSystem>(this));
+    enabledSystems().emplace_back(this);
     listen();
 }
 
 void EventSystem::listen() {
     if (auto* input = input::Input::currentOrNull(); input && !listening_) {
+        // Only the current event system takes the touches: with two (one kept from the first
+        // scene, one in the loaded scene) every tap would otherwise click twice.
         inputListener_ = input->addFrameListener([self = Handle<EventSystem>(this)] {
-            // One system handles each touch: two would both press and click what is under it.
             if (EventSystem* s = self.get(); s && s->isActiveAndEnabled() && s == current())
                 s->process();
         });
@@ -159,7 +161,7 @@ void EventSystem::onDisable() {
         if (auto* input = input::Input::currentOrNull()) input->removeFrameListener(inputListener_);
         listening_ = false;
     }
-    std::erase_if(enabledSystems(), [this](const Handle<EventSystem>& s) { return s == this; });
+    std::erase(enabledSystems(), Handle<EventSystem>(this));
     // Pointers in progress end without their release events.
     pointers_.clear();
 }

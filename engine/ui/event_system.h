@@ -164,8 +164,8 @@ GameObject* eventHandler(GameObject& target, PointerEventType type);
 
 class EventSystem final : public Component {
 public:
-    // The most recently enabled event system that is still enabled, or nullptr. Only it
-    // handles the touches (a scene loaded over another may bring its own).
+    // The most recently enabled event system still enabled, or nullptr. Only it processes
+    // the touches.
     static EventSystem* current();
 
     // Pixels a pointer moves from its press position before a drag begins.

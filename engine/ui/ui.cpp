@@ -56,28 +56,16 @@ void registerUiTypes(ComponentRegistry& registry) {
         .field("lineSpacing", &Text::lineSpacing)
         .field("alignment", &Text::alignment)
         .field("horizontalOverflow", &Text::horizontalOverflow);
-    registry.add<Button>("Button")
-        .field("interactable", &Button::interactable)
-        .field("onClick", &Button::onClick);
+    auto button = registry.add<Button>("Button");
+    describeButtonFields(button);
     registry.add<Scrollbar>("Scrollbar")
         .field("handleRect", &Scrollbar::handleRect)
         .field("direction", &Scrollbar::direction)
         .field("value", &Scrollbar::value)
         .field("size", &Scrollbar::size)
         .field("onValueChanged", &Scrollbar::onValueChanged);
-    registry.add<ScrollRect>("ScrollRect")
-        .field("content", &ScrollRect::content)
-        .field("viewport", &ScrollRect::viewport)
-        .field("horizontal", &ScrollRect::horizontal)
-        .field("vertical", &ScrollRect::vertical)
-        .field("movementType", &ScrollRect::movementType)
-        .field("elasticity", &ScrollRect::elasticity)
-        .field("inertia", &ScrollRect::inertia)
-        .field("decelerationRate", &ScrollRect::decelerationRate)
-        .field("scrollSensitivity", &ScrollRect::scrollSensitivity)
-        .field("horizontalScrollbar", &ScrollRect::horizontalScrollbar)
-        .field("verticalScrollbar", &ScrollRect::verticalScrollbar)
-        .field("onValueChanged", &ScrollRect::onValueChanged);
+    auto scrollRect = registry.add<ScrollRect>("ScrollRect");
+    describeScrollRectFields(scrollRect);
     registry.add<EventSystem>("EventSystem")
         .field("pixelDragThreshold", &EventSystem::pixelDragThreshold);
 }

@@ -29,6 +29,27 @@ TypeBuilder<T>& describeImageFields(TypeBuilder<T>& type) {
         .field("fillClockwise", static_cast<bool T::*>(&Image::fillClockwise));
 }
 
+// The fields files set on a button and on a scroll view, likewise for derived types.
+template <class T>
+TypeBuilder<T>& describeButtonFields(TypeBuilder<T>& type) {
+    return type.field("interactable", &Button::interactable).field("onClick", &Button::onClick);
+}
+template <class T>
+TypeBuilder<T>& describeScrollRectFields(TypeBuilder<T>& type) {
+    return type.field("content", &ScrollRect::content)
+        .field("viewport", &ScrollRect::viewport)
+        .field("horizontal", &ScrollRect::horizontal)
+        .field("vertical", &ScrollRect::vertical)
+        .field("movementType", &ScrollRect::movementType)
+        .field("elasticity", &ScrollRect::elasticity)
+        .field("inertia", &ScrollRect::inertia)
+        .field("decelerationRate", &ScrollRect::decelerationRate)
+        .field("scrollSensitivity", &ScrollRect::scrollSensitivity)
+        .field("horizontalScrollbar", &ScrollRect::horizontalScrollbar)
+        .field("verticalScrollbar", &ScrollRect::verticalScrollbar)
+        .field("onValueChanged", &ScrollRect::onValueChanged);
+}
+
 // Registers Canvas, CanvasScaler, CanvasGroup, RectMask, Image, Text, Button, Scrollbar,
 // ScrollRect and EventSystem with the fields scene and template files set.
 void registerUiTypes(ComponentRegistry& registry);

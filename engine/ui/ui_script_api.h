@@ -4,8 +4,11 @@
 // tavrin.Ease, ...
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 #include "engine/scene/component.h"
+#include "engine/script/binding.h"
 #include "engine/script/ref.h"
 #include "engine/script/registry.h"
 #include "engine/ui/callback_list.h"
@@ -52,6 +55,43 @@ struct ListenerList {
 template <class C, class... Args>
 auto listOf(CallbackList<Args...> C::*member) {
     return [member](C& c) { return ListenerList<Args...>{&c, &(c.*member)}; };
+}
+
+template <class M>
+inline constexpr bool kIsCallbackList = false;
+template <class... Args>
+inline constexpr bool kIsCallbackList<CallbackList<Args...>> = true;
+
+// The script side of the fields a component type describes once for the scene registry and
+// the scripts (`template <class Fields> static void describeFields(Fields&)`): a callback
+// list is published as its listener list (listOf), any other member as a field.
+template <class T, class Base>
+class ScriptFields {
+public:
+    explicit ScriptFields(Class<T, Base>& cls) : cls_(cls) {}
+    template <class M, class C>
+    ScriptFields& field(const std::string& name, M C::*member) {
+        if constexpr (kIsCallbackList<M>)
+            cls_.property(name, listOf(member));
+        else
+            cls_.field(name, member);
+        return *this;
+    }
+
+private:
+    Class<T, Base>& cls_;
+};
+
+// Publishes the fields T describes on `cls`, and returns it for the other members.
+template <class T, class Base>
+Class<T, Base>& withFields(Class<T, Base>& cls) {
+    ScriptFields<T, Base> fields(cls);
+    T::describeFields(fields);
+    return cls;
+}
+template <class T, class Base>
+Class<T, Base>& withFields(Class<T, Base>&& cls) {
+    return withFields(cls);
 }
 
 }  // namespace tavrin::script

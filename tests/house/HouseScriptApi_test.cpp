@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/camera.h"
+#include "house/HouseView.h"
 #include "house/NavMeshAgent2D.h"
 #include "house/RoomTool.h"
 #include "tests/engine/nav/nav_fixture.h"
 #include "tests/lua/LuaHostFixture.h"
+#include "ui/PageView.h"
 
 namespace {
 
@@ -124,6 +127,46 @@ TEST_F(HouseScriptApiTest, TheHiddenAgentAndTheMarkersAreScriptObjectsToo) {
             tavrin.WayType.Pie, tavrin.NavMeshPathStatus.PathPartial, #tool.rooms}, ' ')
     )"),
               "true planned false true 2 1 0");
+}
+
+TEST_F(HouseScriptApiTest, ScriptsFlyTheHouseCameraAndPatchItsPageHook) {
+    tavrin::GameObject& camObject = t.h.world().createObject("Main Camera");
+    camObject.setTag("MainCamera");
+    camObject.addComponent<tavrin::Camera>().orthographic = true;
+    auto& view = camObject.addComponent<HouseView>();
+    view.size = {48, 30};
+    for (float x : {8.0f, 40.0f}) {
+        tavrin::GameObject& anchor = t.h.world().createObject("Page");
+        anchor.transform().setPosition({x, 0, 0});
+        view.scenePoint.emplace_back(&anchor.transform());
+    }
+    camObject.addComponent<PageView>();
+    t.h.step();
+    t.vm().setGlobal("camObject", &camObject);
+    t.run(R"(
+        view = camObject:GetComponent('HouseView')
+        page = camObject:GetComponent('PageView')
+        tavrin.hotfix('HouseView', 'OnChangePage', function(self) changed = self.Page end)
+        view:moveToPage(0)
+        view:LockLayer('UI')
+        view.IsCanMove = false
+    )");
+    t.h.step(60);
+    EXPECT_EQ(t.run<std::string>(R"(
+        view:move(-100, 0)
+        return table.concat({changed, view.CameraX, tostring(view.tween == nil),
+            tostring(view.IsCanMove), view.minX, #view.scenePoint,
+            tostring(page:check())}, ' ')
+    )"),
+              "0 8.0 true false 8.0 2 false");
+    EXPECT_EQ(camObject.getComponent<tavrin::Camera>()->cullingMask, ~(1u << 5));
+    t.run("tavrin.hotfix('HouseView', 'OnChangePage', nil)");
+    for (const char* operation : {".ctor", "set_CameraScale", "set_CamScale", "PlaceToScene",
+                                  "onTweenComplete", "MyFunc", "get_totalHeight"}) {
+        SCOPED_TRACE(operation);
+        EXPECT_NO_THROW(t.run(std::string("tavrin.hotfix('HouseView', '") + operation + "', nil)"));
+    }
+    EXPECT_NO_THROW(t.run("tavrin.hotfix('PageView', 'OnDrag', nil)"));
 }
 
 }  // namespace

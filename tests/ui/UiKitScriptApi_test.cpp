@@ -62,6 +62,31 @@ TEST_F(UiKitScriptTest, ScriptsGetWidgetsAndHearTheirCallbacks) {
               ButtonEffect::EffectTypeName::缩小);
 }
 
+TEST_F(UiKitScriptTest, ScriptsReadAndSetACoversRecordAndHearItsClicks) {
+    RectTransform& land = box("btnLand", {200, 200}, {100, 100});
+    land.gameObject().addComponent<Button>();
+    RectTransform& other = box("Other", {500, 500}, {100, 100});
+    auto& pass = box("Cover", {375, 667}, {750, 1334}).gameObject().addComponent<PassEventButton>();
+    vm.setGlobal("pass", &pass);
+    vm.setGlobal("land", &land.gameObject());
+    vm.setGlobal("other", &other.gameObject());
+    run(R"(
+        assert(pass.clickThrough == nil)
+        clicks = 0
+        pass.onClick:AddListener(function() clicks = clicks + 1 end)
+    )");
+    step();
+    tap({200, 200});
+    run(R"(
+        assert(clicks == 1, "the cover's own click list: " .. clicks)
+        assert(pass.clickThrough == land, "the click went to the land button")
+        pass.clickThrough = other
+    )");
+    EXPECT_EQ(pass.clickThrough, &other.gameObject());
+    other.gameObject().destroy();
+    EXPECT_TRUE(vm.run<bool>("return pass.clickThrough == nil")) << "a destroyed record reads nil";
+}
+
 TEST_F(UiKitScriptTest, ScriptsDriveTheTutorialThePagesAndHearTheMarket) {
     RectTransform& target = box("Go", {200, 200}, {200, 100});
     target.gameObject().addComponent<test::ClickRecorder>().log = &log;

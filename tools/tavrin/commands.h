@@ -21,6 +21,7 @@ struct RunOptions {
     bool hostRefuses = false;
     bool quiet = false;
     bool skipPrelude = false;  // skip the prelude story when it shows
+    bool debug = false;        // a debug build: GameConst.Debug set (the stats overlay shows)
     std::string taps;          // scripted touches at game times, "t:x,y ..." (engine/input's form)
     bool watch = false;        // reload changed Lua modules while the game runs (development)
     std::string lua;           // a chunk run in the game's VM once the game has begun

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     run->add_flag("--quiet", runOptions.quiet, "Print only the summary");
     run->add_flag("--skip-prelude", runOptions.skipPrelude,
                   "Skip the prelude story of a first start as its skip button does");
+    run->add_flag("--debug", runOptions.debug, "Run as a debug build (GameConst.Debug)");
     run->add_option("--taps", runOptions.taps,
                     "Scripted touches at game times: \"t:x,y\" taps, \"t:x,y>x2,y2[@s]\" drags, "
                     "\"t:x,y+x,y>x2,y2+x2,y2[@s]\" pinches, separated by spaces");

@@ -24,6 +24,7 @@
 #include "core/EventManager.h"
 #include "core/LogManager.h"
 #include "core/Timer.h"
+#include "engine/audio/sdl/sdl_audio.h"
 #include "engine/content/assets.h"
 #include "engine/content/content.h"
 #include "engine/host/desktop/desktop_host.h"
@@ -180,6 +181,7 @@ public:
         Deployment::set(deployment);
         GameConst::Reset();
         if (!options.channel.empty()) GameConst::Channel = options.channel;
+        GameConst::Debug = options.debug;
         if (!options.catalog.empty())
             GameConst::ReleasePath = GameConst::CatalogPath = options.catalog;
         if (options.data.empty()) freshData_.emplace("tavrin-data");
@@ -225,10 +227,17 @@ private:
 // What the run saw: the start-up events, the uncaught errors and the log's error lines.
 class Watch {
 public:
-    explicit Watch(bool quiet)
+    Watch(bool quiet, input::Input& input)
         : progress_(quiet),
           logStart_(storage::exists(LogManager::logPath()) ? fs::file_size(LogManager::logPath())
-                                                           : 0) {
+                                                           : 0),
+          input_(input) {
+        // Runs before the event systems hear the touches (they listen once their scene is up).
+        touchListener_ = input.addFrameListener([this] {
+            if (firstTouchLogSize_ || input_.touchCount() == 0) return;
+            const std::string path = LogManager::logPath();
+            firstTouchLogSize_ = storage::exists(path) ? fs::file_size(path) : 0;
+        });
         subscription_ = log::subscribe(
             [this](const std::string& condition, const std::string&, log::Kind kind) {
                 if (kind != log::Kind::Exception) return;
@@ -238,6 +247,7 @@ public:
         for (const auto& [event, listener] : listeners_) EventManager::on(event, listener);
     }
     ~Watch() {
+        input_.removeFrameListener(touchListener_);
         log::unsubscribe(subscription_);
         for (const auto& [event, listener] : listeners_) EventManager::off(event, listener);
     }
@@ -265,6 +275,24 @@ public:
         std::string line = text.substr(*firstClickLogSize_, end - *firstClickLogSize_);
         if (const auto mark = line.find(" : "); mark != std::string::npos) line.erase(0, mark + 3);
         return line;
+    }
+
+    // The messages of the lines the log file gained from the first touch on, at most `limit`;
+    // a button's click is heard by the scripts at the release, so what they log follows.
+    std::vector<std::string> linesAfterFirstTouch(std::size_t limit) const {
+        std::vector<std::string> lines;
+        const std::string path = LogManager::logPath();
+        if (!firstTouchLogSize_ || !storage::exists(path)) return lines;
+        const std::string text = storage::readAll(path);
+        for (std::size_t at = *firstTouchLogSize_; at < text.size() && lines.size() < limit;) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            std::string line = text.substr(at, end - at);
+            if (const auto mark = line.find(" : "); mark != std::string::npos)
+                line.erase(0, mark + 3);
+            lines.push_back(std::move(line));
+            at = end + 1;
+        }
+        return lines;
     }
 
     // The messages of the error lines the log file gained during the run.
@@ -301,6 +329,9 @@ private:
     int stageClicks_ = 0;
     std::optional<Vector2> firstClick_;
     std::optional<std::size_t> firstClickLogSize_;
+    input::Input& input_;
+    std::uint64_t touchListener_ = 0;
+    std::optional<std::size_t> firstTouchLogSize_;
     log::Subscription subscription_ = 0;
     const std::vector<std::pair<GameEvent, Listener>> listeners_{
         {GameEvent::Loading, Listener(Listener::Function([this](const EventPayload& p) {
@@ -584,13 +615,26 @@ private:
     bool screenshotTaken_ = false;
 };
 
-// Steps the run to its end: headless, or shown in a window with the mouse as finger 0.
+// The desktop's sound device for a run in a window; none (the run goes on silent) when the
+// desktop has no sound.
+std::unique_ptr<audio::SdlAudio> openSound(Loop& loop) {
+    try {
+        return audio::SdlAudio::open(loop);
+    } catch (const audio::AudioError& e) {
+        std::fprintf(stderr, "tavrin run: playing without sound: %s\n", e.what());
+        return nullptr;
+    }
+}
+
+// Steps the run to its end: headless, or shown in a window with the mouse as finger 0 and
+// the music and sounds played on the desktop's sound device.
 void runToEnd(Run& run, Session& session, const RunOptions& options) {
     if (!options.window) {
         FramePacer pacer(options);
         while (run.frame(pacer.next())) pacer.wait();
         return;
     }
+    const auto sound = openSound(session.loop());
     window::Options shown;
     shown.title = "Tavrin";
     shown.width = std::max(1, Screen::width() / 2);
@@ -653,6 +697,10 @@ int report(Session& session, const Watch& watch, const ScreenWatch& screens,
         if (const auto answer = watch.answerToFirstClick())
             clicks += "; the scripts answered: " + oneLine(*answer);
         std::printf("%s\n", clicks.c_str());
+        constexpr std::size_t kLoggedLines = 8;
+        if (const auto logged = watch.linesAfterFirstTouch(kLoggedLines); !logged.empty())
+            std::printf("tavrin run: logged from the first touch on: %s\n",
+                        oneLine(fmt::format("{}", fmt::join(logged, " | "))).c_str());
     }
     std::printf("tavrin run: screens %s\n", screens.sequence().c_str());
     const bool ok = startUp.reached && watch.sceneActive() && screens.gameBegan() &&
@@ -695,7 +743,7 @@ int runPlayer(const RunOptions& options) {
         Session session(options, content.url(),
                         options.gameServer.empty() ? content.gameUrl() : options.gameServer, app);
         session.input().play(std::move(touches));
-        Watch watch(options.quiet);
+        Watch watch(options.quiet, session.input());
         std::optional<ScriptWatcher> watcher;
         if (options.watch) watcher.emplace(scriptWatcher(content, project));
         ScreenWatch screens(options.skipPrelude);

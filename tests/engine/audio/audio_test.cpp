@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "engine/audio/audio.h"
 #include "engine/scene/scene.h"
 #include "engine/testing/harness.h"
@@ -36,6 +40,38 @@ TEST(AudioClip, LengthComesFromTheHeader) {
         EXPECT_EQ(clip->channels(), c.shape.channels);
         EXPECT_EQ(clip->frequency(), c.shape.rate);
         EXPECT_EQ(clip->samples(), c.shape.frames);
+    }
+}
+
+// Every sample format decodes to the same 16-bit steps: full scale, half scale, silence.
+TEST(AudioClip, DecodesEachSampleFormatTo16Bits) {
+    struct Case {
+        const char* name;
+        int bits, format;
+        std::vector<std::uint64_t> raw;  // little-endian samples of `bits`
+    };
+    const Case cases[] = {
+        {"8-bit unsigned", 8, 1, {0xFF, 0xC0, 0x80, 0x00}},
+        {"16-bit", 16, 1, {0x7FFF, 0x4000, 0, 0x8000}},
+        {"24-bit", 24, 1, {0x7FFFFF, 0x400000, 0, 0x800000}},
+        {"32-bit", 32, 1, {0x7FFFFFFF, 0x40000000, 0, 0x80000000}},
+        {"32-bit float", 32, 3, {0x3F800000, 0x3F000000, 0, 0xBF800000}},
+        {"64-bit float", 64, 3, {0x3FF0000000000000, 0x3FE0000000000000, 0, 0xBFF0000000000000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string wav = test::makeWav({.bits = c.bits, .frames = 4, .format = c.format});
+        std::string data;
+        for (const std::uint64_t sample : c.raw) test::putLe(data, sample, c.bits / 8);
+        wav.replace(44, data.size(), data);
+        const auto clip = AudioClip::fromWav("clip", wav);
+        const std::vector<std::int16_t> samples(clip->data().begin(), clip->data().end());
+        const bool floating = c.format == 3;
+        const std::vector<std::int16_t> expected = {
+            static_cast<std::int16_t>(c.bits == 8 ? 0x7F00 : 0x7FFF),
+            static_cast<std::int16_t>(floating ? 16384 : 0x4000), 0,
+            static_cast<std::int16_t>(floating ? -32767 : -32768)};
+        EXPECT_EQ(samples, expected);
     }
 }
 

@@ -43,6 +43,29 @@ TEST(Texture, ReadsItsSizeAtOnceAndDecodesPixelsOnDemand) {
     EXPECT_EQ(texture->pixels().size(), 3u * 2 * 4);  // decoded again
 }
 
+TEST(Texture, UnloadingKeepsPixelsThatAreTheOnlyCopy) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<Texture> texture;
+        bool edit;
+    };
+    const Case cases[] = {
+        {"made from pixels", Texture::fromPixels("made", 2, 2, std::vector<std::uint8_t>(16, 7)),
+         false},
+        {"an encoded image edited", Texture::fromEncoded("edited", test::makePng(2, 2)), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.edit) c.texture->editPixels()[0] = 99;
+        const std::vector<std::uint8_t> before = c.texture->pixels();
+        const auto revision = c.texture->revision();
+        c.texture->unload();
+        EXPECT_TRUE(c.texture->pixelsLoaded());
+        EXPECT_EQ(c.texture->pixels(), before);
+        EXPECT_EQ(c.texture->revision(), revision);
+    }
+}
+
 TEST(Texture, RejectsBytesThatAreNoImage) {
     EXPECT_THROW(Texture::fromEncoded("empty", ""), RenderError);
     EXPECT_THROW(Texture::fromEncoded("text", "hello, world"), RenderError);

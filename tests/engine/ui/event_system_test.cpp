@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/engine/ui/ui_fixture.h"
 
 using namespace tavrin;
@@ -180,30 +182,29 @@ TEST_F(EventSystemTest, AScriptedTapClicksAButtonAndDisabledOnesStayQuiet) {
     EXPECT_EQ(clicks, 3) << "a group that is not interactable turns its buttons off";
 }
 
-// A scene loaded over another brings its own event system: the newest enabled one handles the
-// touches, alone, and the one before takes over once it goes.
-TEST_F(EventSystemTest, OnlyTheCurrentEventSystemHandlesATap) {
-    RectTransform& r = box("Close", {375, 667}, {200, 80});
-    auto& button = r.gameObject().addComponent<Button>();
-    int clicks = 0;
-    button.onClick.addListener([&] { ++clicks; });
-    GameObject& second = world().createObject("EventSystem (scene)");
-    EventSystem& newer = second.addComponent<EventSystem>();
-    EXPECT_EQ(EventSystem::current(), &newer);
-    input->play(input::parseTouchScript("0.1:375,667"));
-    step(10, 0.05f);
-    EXPECT_EQ(clicks, 1) << "one click, not one per event system";
-
-    second.setActive(false);
-    EXPECT_EQ(EventSystem::current(), events);
-    input->play(input::parseTouchScript("0.7:375,667"));
-    step(10, 0.05f);
-    EXPECT_EQ(clicks, 2) << "the first one handles the touches again";
-    second.setActive(true);
-    EXPECT_EQ(EventSystem::current(), &newer);
-    second.destroy();
+TEST_F(EventSystemTest, OfSeveralEventSystemsOnlyTheCurrentOneTakesTheTouches) {
+    // As in the game: one event system kept from the first scene, one in the loaded scene.
+    RectTransform& r = box("Buy", {375, 667}, {200, 80});
+    record(r);
+    auto& second = world().createObject("SecondEventSystem").addComponent<EventSystem>();
     step();
-    EXPECT_EQ(EventSystem::current(), events) << "a destroyed system is not current";
+    const auto clicks = [&] { return std::count(log.begin(), log.end(), "Buy:click"); };
+    const auto tap = [&] {
+        press({375, 667});
+        release({375, 667});
+    };
+    EXPECT_EQ(EventSystem::current(), &second);
+    tap();
+    EXPECT_EQ(clicks(), 1) << "one tap, one click";
+    second.setEnabled(false);
+    EXPECT_EQ(EventSystem::current(), events) << "the one enabled before takes over";
+    tap();
+    EXPECT_EQ(clicks(), 2);
+    second.gameObject().destroy();
+    events->setEnabled(false);
+    EXPECT_EQ(EventSystem::current(), nullptr);
+    tap();
+    EXPECT_EQ(clicks(), 2) << "no event system, no clicks";
 }
 
 TEST_F(EventSystemTest, AHandlerMayHandADragOverToItsParent) {
@@ -274,4 +275,20 @@ TEST(EventSystemStart, AnEventSystemMadeBeforeTheInputListensFromItsFirstUpdate)
     h.step(12);
     EXPECT_EQ(clicks, 1);
     Screen::setSize(1080, 2340);
+}
+
+// A screen's canvas hidden before its first frame and shown later takes taps like any other.
+TEST_F(EventSystemTest, ACanvasTurnedOffAndOnAgainTakesTaps) {
+    RectTransform& r = box("Close", {375, 667}, {200, 80});
+    auto& button = r.gameObject().addComponent<Button>();
+    int clicks = 0;
+    button.onClick.addListener([&] { ++clicks; });
+    canvas->gameObject().setActive(false);
+    step(3);
+    canvas->gameObject().setActive(true);
+    step(3);
+    EXPECT_EQ(hitNames({375, 667}), (std::vector<std::string>{"Close"}));
+    input->play(input::parseTouchScript("1:375,667"));
+    step(60, 0.05f);
+    EXPECT_EQ(clicks, 1);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/render/renderer.h"
+#include "engine/testing/virtual_display.h"
 #include "tests/engine/render/render_fixture.h"
 
 namespace tavrin {
@@ -194,7 +195,8 @@ TEST(Window, ShowsTheWorldWithTheMouseAsAFingerUntilClosed) {
     // allocations for the life of the process, in libraries already unloaded when the check
     // runs, so they cannot be told apart from ours.
     const std::string command =
-        "TAVRIN_WINDOW_CHILD=1 ASAN_OPTIONS=detect_leaks=0 xvfb-run -a '" + self +
+        "TAVRIN_WINDOW_CHILD=1 ASAN_OPTIONS=detect_leaks=0 " + test::virtualDisplayPrefix() + "'" +
+        self +
         "' --gtest_filter=Window.ShowsTheWorldWithTheMouseAsAFingerUntilClosed"
         " >window-test.log 2>&1";
     const int status = std::system(command.c_str());

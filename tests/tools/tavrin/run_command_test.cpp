@@ -1,17 +1,21 @@
 // The player end to end: the tavrin binary publishes, serves and starts the example game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <lua.hpp>
 
 #include "engine/render/render.h"
 #include "engine/testing/harness.h"
+#include "engine/testing/virtual_display.h"
 #include "tests/engine/render/render_fixture.h"
 #include "tests/tools/tavrin/CliSupport.h"
 #include "tests/tools/tavrin/Screenshots.h"
@@ -222,7 +226,7 @@ TEST(Player, RunsInAWindowUnderAVirtualDisplay) {
     // SDL's X11 and D-Bus libraries are unloaded before a sanitizer build's leak check runs,
     // so what they keep cannot be told from ours: the window child runs without that check.
     const std::string command =
-        "ASAN_OPTIONS=detect_leaks=0 /usr/bin/xvfb-run -a " + std::string(TAVRIN_CLI) +
+        "ASAN_OPTIONS=detect_leaks=0 " + tavrin::test::virtualDisplayPrefix() + TAVRIN_CLI +
         " run --quiet --skip-prelude --window --seconds 3 --screenshot " + file + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_TRUE(pipe);
@@ -274,6 +278,32 @@ TEST(Player, ScriptedTapsReachTheScriptsAsStageClicks) {
     EXPECT_EQ(bad.output.find("tavrin run:"), std::string::npos) << "nothing started";
 }
 
+// Scripted taps reach the UI event system: the shop screen (up 10 s after the main scene,
+// which comes at about 2.4 s) hears its room list and its buy button. On the 1080 x 2340
+// screen the first room is at 540,1642 and the buy button at 540,479.
+TEST(Player, ScriptedTapsPressTheShopScreensButtons) {
+    struct Case {
+        const char* taps;
+        std::string logged;  // the report's line of what the log gained from the first touch
+    };
+    const Case cases[] = {
+        {"13:540,1642 14:540,479",
+         "tavrin run: logged from the first touch on: shop: picked 海景房 | stage click at "
+         "540,1642: the first guest hops | shop: bought 海景房 | stage click at 540,479: the "
+         "first guest hops"},
+        {"13:540,479",
+         "tavrin run: logged from the first touch on: shop: buy pressed with no room picked | "
+         "stage click at 540,479: the first guest hops"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taps);
+        const Result r = runCli(std::string("run --quiet --skip-prelude --seconds 15 --taps \"") +
+                                c.taps + "\"");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find(c.logged + "\n"), std::string::npos) << r.output;
+    }
+}
+
 TEST(Player, StartsAgainstNginx) {
     const char* nginx = "/usr/sbin/nginx";
     if (::access(nginx, X_OK) != 0) GTEST_SKIP() << "nginx is not installed";
@@ -321,4 +351,75 @@ TEST(ApiCommand, LuaAnnotationsLoadAsLua) {
     EXPECT_EQ(luaL_loadbufferx(L, text.data(), text.size(), "tavrin.lua", "t"), LUA_OK)
         << lua_tostring(L, -1);
     lua_close(L);
+}
+
+namespace {
+
+// The log lines "probe <version> <ticks>" a probe module writes, in order.
+std::vector<std::pair<std::string, int>> probeLines(const fs::path& log) {
+    std::vector<std::pair<std::string, int>> lines;
+    if (!fs::exists(log)) return lines;
+    static const std::regex kProbe("probe (v[0-9]) ([0-9]+)");
+    const std::string text = tavrin::test::readFile(log);
+    for (std::sregex_iterator it(text.begin(), text.end(), kProbe), end; it != end; ++it)
+        lines.emplace_back((*it)[1], std::stoi((*it)[2]));
+    return lines;
+}
+
+std::string probeModule(const char* version) {
+    return std::string(
+               "local M = { ticks = 0 }\n"
+               "function M.tick()\n"
+               "    M.ticks = M.ticks + 1\n"
+               "    if M.ticks % 20 == 0 then tavrin.LogManager.LuaLog('probe ") +
+           version + " ' .. M.ticks) end\nend\nreturn M\n";
+}
+
+}  // namespace
+
+// Editing a module while the game shows in a window: the window keeps running, the next
+// ticks use the new function, and what the module held is kept.
+TEST(Player, ReloadsAnEditedModuleWhileTheWindowRuns) {
+    if (::access("/usr/bin/xvfb-run", X_OK) != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    tavrin::test::TempDir work, data;
+    const fs::path project = work.path() / "examples/guesthouse";
+    fs::create_directories(project.parent_path());
+    fs::copy(kExample, project, fs::copy_options::recursive);
+    const fs::path probe = project / "Assets/Scripts/Lua/probe.lua";
+    tavrin::test::writeFile(probe, probeModule("v1"));
+    edit(project, "Assets/Scripts/Lua/index.lua", "function tick(dt)\n",
+         "local probe = require(\"probe\")\nfunction tick(dt)\n    probe.tick()\n");
+
+    const std::string command = "cd " + work.str() + " && ASAN_OPTIONS=detect_leaks=0 " +
+                                tavrin::test::virtualDisplayPrefix() + TAVRIN_CLI +
+                                " run --quiet --skip-prelude --window --watch " +
+                                "--seconds 6 --data " + data.str() + " 2>&1";
+    Result run{-1, {}};
+    std::thread player([&] {
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return;
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            run.output.append(buffer, n);
+        const int status = ::pclose(pipe);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    });
+    // Once the first version has run a while, the module changes on disk.
+    const fs::path log = data.path() / "log.txt";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (probeLines(log).size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tavrin::test::writeFile(probe, "-- edited while running\n" + probeModule("v2"));
+    player.join();
+
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("tavrin run: reloaded probe\n"), std::string::npos) << run.output;
+    const auto lines = probeLines(log);
+    const auto firstNew = std::find_if(lines.begin(), lines.end(),
+                                       [](const auto& line) { return line.first == "v2"; });
+    ASSERT_NE(firstNew, lines.begin()) << "the first version ran first";
+    ASSERT_NE(firstNew, lines.end()) << "the edited function ran: " << run.output;
+    // The count went on from where the first version left it.
+    EXPECT_EQ(firstNew->second, std::prev(firstNew)->second + 20);
+    EXPECT_TRUE(std::all_of(firstNew, lines.end(), [](const auto& l) { return l.first == "v2"; }));
 }

@@ -1,6 +1,7 @@
 -- The shop screen (Templates/ShopScreen): tap a room in the list to pick it, "购买" buys it
 -- and a popup confirms, "好的" closes the popup. The list scrolls with a drag.
 local ButtonEffect = tavrin.ButtonEffect
+local LogManager = tavrin.LogManager
 
 local ShopScreen = { selected = nil, bought = {} }
 
@@ -32,18 +33,27 @@ function ShopScreen.pick(i)
     end
     ShopScreen.selected = i
     ShopScreen.items[i].gameObject:GetComponent("Image").color = PICKED
+    LogManager.LuaLog("shop: picked " .. ShopScreen.itemName(i))
 end
 
 -- Buys the picked room; without one nothing happens.
 function ShopScreen.buy()
     local i = ShopScreen.selected
-    if not i then return end
-    local name = ShopScreen.items[i]:Find("Name").gameObject:GetComponent("Text").text
+    if not i then
+        LogManager.LuaLog("shop: buy pressed with no room picked")
+        return
+    end
+    local name = ShopScreen.itemName(i)
+    LogManager.LuaLog("shop: bought " .. name)
     ShopScreen.bought[#ShopScreen.bought + 1] = name
     local dialog = ShopScreen.root:Find("Popup/Dialog")
     dialog:Find("Detail").gameObject:GetComponent("Text").text = name
     ShopScreen.root:Find("Popup").gameObject:SetActive(true)
     dialog.gameObject:GetComponent("AutoPopup"):popup()
+end
+
+function ShopScreen.itemName(i)
+    return ShopScreen.items[i]:Find("Name").gameObject:GetComponent("Text").text
 end
 
 function ShopScreen.close()
