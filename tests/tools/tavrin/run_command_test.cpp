@@ -278,27 +278,26 @@ TEST(Player, ScriptedTapsReachTheScriptsAsStageClicks) {
     EXPECT_EQ(bad.output.find("tavrin run:"), std::string::npos) << "nothing started";
 }
 
-// Scripted taps reach the UI event system: the shop screen (up 10 s after the main scene,
-// which comes at about 2.4 s) hears its room list and its buy button. On the 1080 x 2340
-// screen the first room is at 540,1642 and the buy button at 540,479.
+// Scripted taps reach the UI event system: the display's "小铺" (at 930,2241 on the 1080 x 2340
+// screen) opens the shop screen, which hears its room list (the first room at 540,1642) and
+// its buy button (540,479); taps on buttons are not the stage's.
 TEST(Player, ScriptedTapsPressTheShopScreensButtons) {
     struct Case {
         const char* taps;
         std::string logged;  // the report's line of what the log gained from the first touch
     };
     const Case cases[] = {
-        {"13:540,1642 14:540,479",
-         "tavrin run: logged from the first touch on: shop: picked 海景房 | stage click at "
-         "540,1642: the first guest hops | shop: bought 海景房 | stage click at 540,479: the "
-         "first guest hops"},
-        {"13:540,479",
-         "tavrin run: logged from the first touch on: shop: buy pressed with no room picked | "
-         "stage click at 540,479: the first guest hops"},
+        {"3:930,2241 3.6:540,1642 4.2:540,479",
+         "tavrin run: logged from the first touch on: account: screen Shop | shop: picked 海景房 | "
+         "shop: bought 海景房"},
+        {"3:930,2241 3.6:540,479",
+         "tavrin run: logged from the first touch on: account: screen Shop | shop: buy pressed "
+         "with no room picked"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.taps);
-        const Result r = runCli(std::string("run --quiet --skip-prelude --seconds 15 --taps \"") +
-                                c.taps + "\"");
+        const Result r =
+            runCli(std::string("run --quiet --skip-prelude --seconds 3 --taps \"") + c.taps + "\"");
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find(c.logged + "\n"), std::string::npos) << r.output;
     }

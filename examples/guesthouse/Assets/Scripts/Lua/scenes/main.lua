@@ -62,7 +62,10 @@ function Main.start()
             StickButton = function() Main.openRound(StickRound, "过桥") end,
             ShootButton = function() Main.openRound(ShootRound, "射击") end,
             RankButton = function() Leaderboard.open(uid()) end,
-            ShopButton = function() Main.shop.gameObject:SetActive(true) end,
+            ShopButton = function()
+                Main.shop.gameObject:SetActive(true)
+                LogManager.LuaLog("account: screen Shop")
+            end,
         })
         Hud.setCoins(Main.coins)
         LogManager.LuaLog("account: screen Hud")
@@ -174,12 +177,14 @@ function Main.customerAt(pos)
 end
 
 -- `pos` is the tap's screen position in pixels. A tap that lands on a screen or a button (the
--- display's, or one that has just closed a popup) is theirs, not the stage's: the stage's
--- finger is the first one down, finger 0.
+-- display's, or one that has just closed a popup) is theirs, not the stage's; the house's own
+-- paging surface behind everything (its PageView) is the stage. The stage's finger is the
+-- first one down, finger 0.
 function Main.onStageClick(pos)
     Main.touched = true
     local events = EventSystem.current
-    if (events and events:IsPointerOverGameObject(0)) or Main.round then return end
+    local under = events and events:ObjectUnderPointer(0)
+    if (under and not under:GetComponent("PageView")) or Main.round then return end
     local visit = Main.customerAt(pos)
     LogManager.LuaLog(string.format("stage click at %g,%g: %s", pos.x, pos.y,
         visit and visit.name .. "'s popup" or "nobody is there"))
