@@ -205,6 +205,8 @@ void UIPreludeFrame3::timeline() {
     after(firstCardCd, [this] {
         fade(card1, cardAlphaCd, [this] {
             fadeGraphic(skPlane.get(), cardAlphaCd);
+            playPlane(kFlyAnimation);
+            after(planeFlyCd, [this] { playPlane(kIdleAnimation); });
             for (int i = 1; i <= kPictures; ++i) {
                 after(picShowCd * static_cast<float>(i - 1), [this, i] {
                     std::function<void()> then;

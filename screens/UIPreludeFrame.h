@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/scene/component.h"
+#include "engine/skeletal/renderers.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/widgets.h"
 
@@ -124,9 +125,11 @@ protected:
 class UIPreludeFrame3 final : public UIPreludeFrame {
 public:
     static constexpr int kPictures = 12;
+    static constexpr const char* kFlyAnimation = "Fly_plane";
+    static constexpr const char* kIdleAnimation = "Plane_Idle";
 
     tavrin::Handle<tavrin::Image> card1, home, loc, title1, card2, title2;
-    tavrin::Handle<tavrin::Graphic> skPlane;
+    tavrin::Handle<tavrin::skeletal::UISkeletonRenderer> skPlane;
     float firstCardCd = 0.3f, cardCd = 0.6f, cardAlphaCd = 1, planeFlyCd = 4, picShowCd = 0.25f;
 
     template <class Fields>
@@ -155,4 +158,8 @@ protected:
 private:
     // The picture "pic<i>" under card1, or null.
     tavrin::Image* picture(int i) const;
+    // Plays the plane's animation once on track 0; a plane without it keeps its pose.
+    void playPlane(const char* animation) {
+        if (auto* plane = skPlane.get()) plane->playAnimation(0, animation, false);
+    }
 };

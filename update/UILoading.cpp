@@ -72,17 +72,9 @@ void UILoading::runGirlMove() {
     showTool(imgClean, false);
     showTool(imgCook, false);
     showTool(imgServe, false);
-    switch (runCount % 3) {
-        case 0:
-            showTool(imgClean, true);
-            break;
-        case 1:
-            showTool(imgServe, true);
-            break;
-        default:
-            showTool(imgCook, true);
-            break;
-    }
+    const int tool = runCount % 3;
+    showTool(tool == 0 ? imgClean : tool == 1 ? imgServe : imgCook, true);
+    if (auto* graphic = skGirl.get()) graphic->playAnimation(0, kRunAnimations[tool], true);
     const bool rightwards = runCount % 2 == 0;
     girlPosX = rightwards ? -kRunEndX : kRunEndX;
     targetPosX = -girlPosX;
@@ -120,7 +112,7 @@ void UILoading::onLoadComplete(const EventPayload&) {
 void UILoading::OnLoadFinish() {
     if (finished_) return;
     finished_ = true;
-    if (tavrin::GameObject* graphic = skGirl.get()) graphic->setActive(false);
+    if (auto* graphic = skGirl.get()) graphic->gameObject().setActive(false);
     AppManager* app = AppManager::Instance.get();
     const bool needPrelude = app && app->checkNeedPrelude() && !GameConst::skipPrelude;
     if (!needPrelude) {

@@ -8,6 +8,7 @@
 #include "core/EventManager.h"
 #include "engine/scene/component.h"
 #include "engine/scene/transform.h"
+#include "engine/skeletal/renderers.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/widgets.h"
 
@@ -18,6 +19,9 @@ public:
     static constexpr float kRunEndX = 500;
     // The bar's width per percent.
     static constexpr int kBarPixelsPerPercent = 6;
+    // The girl's run with each tool, by run count modulo 3, on track 0.
+    static constexpr const char* kRunAnimations[3] = {"Run_broom", "Run_dinnerplate",
+                                                      "Run_spatula"};
 
     void awake() override;
     void start() override;
@@ -32,7 +36,7 @@ public:
     tavrin::Handle<tavrin::Text> loadingText;
     tavrin::Handle<tavrin::Text> txtVer;
     tavrin::Handle<tavrin::RectTransform> loadingMask;
-    tavrin::Handle<tavrin::GameObject> skGirl;
+    tavrin::Handle<tavrin::skeletal::UISkeletonRenderer> skGirl;
     tavrin::Handle<tavrin::RectTransform> girl;
     tavrin::Handle<tavrin::GameObject> imgClean, imgCook, imgServe;
     tavrin::Handle<tavrin::Component> uiStart;        // a StartScreen

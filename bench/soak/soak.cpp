@@ -25,6 +25,7 @@
 #include "core/EventManager.h"
 #include "engine/base/process.h"
 #include "engine/content/content.h"
+#include "engine/content/packaged.h"
 #include "engine/host/desktop/desktop_host.h"
 #include "engine/net/net.h"
 #include "engine/services/services.h"
@@ -176,6 +177,8 @@ int main(int argc, char** argv) {
     EventManager::on(GameEvent::ClickStage, Listener([&](const EventPayload&) { ++clicks; }));
 
     World& world = harness.world();
+    const content::PackagedContent packaged =
+        content::loadPackagedContent(exampleProject() / "app");
     const auto firstScene = nlohmann::json::parse(
         storage::readAll((exampleProject() / "app" / "FirstScene.json").string()));
     world.loadSceneSingle(firstScene.value("name", "Start"), firstScene);

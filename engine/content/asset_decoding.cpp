@@ -32,8 +32,9 @@ std::string kindPhrase(AssetType type) {
 }
 
 std::shared_ptr<SpriteAtlas> dependencyAtlas(const AssetEntry& entry, const std::string& address) {
+    // Dependencies are atlases and skeletons: only an atlas is read as one.
     for (const auto& dependency : entry.dependencies)
-        if (dependency->address == address)
+        if (dependency->address == address && dependency->info.type == AssetType::Atlas)
             return std::static_pointer_cast<SpriteAtlas>(dependency->asset);
     return nullptr;
 }

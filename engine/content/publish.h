@@ -14,7 +14,8 @@
 // "pivot": [0.5, 0.5], "pixelsPerUnit": 100}]} (rect defaults to the whole texture, pivot
 // to the centre, pixelsPerUnit to 100). Sprite fields in templates and scenes name
 // {"atlas": address, "sprite": name} (see engine/render/render.h); the atlas becomes a
-// dependency of the template or scene. The output folder holds "catalog_<id>.json", its
+// dependency of the template or scene. So does a skeleton that a "skeletonData" field names
+// by address, its group's bundle (and through it its atlases' bundles) with it. The output folder holds "catalog_<id>.json", its
 // hash file and one "<group>_<hash prefix>.bundle" per group (formats: catalog.h,
 // bundle.h); it is what the server serves, and what an app may ship in its own folder.
 // A scene may describe its walkable ground under "navigation" (engine/nav/nav.h), which is

@@ -29,15 +29,23 @@ void SkeletonAnimated<Base>::initialize() {
             log::message(log::Kind::Warning, where + " has no skin named \"" + initialSkin + "\"");
     }
     skeleton_->setSlotsToSetupPose();
-    if (!animationName.empty()) {
-        if (skeletonData->findAnimation(animationName))
-            state_->setAnimation(0, animationName, loop);
-        else
-            log::message(log::Kind::Warning,
-                         where + " has no animation named \"" + animationName + "\"");
-    }
+    if (!animationName.empty()) playAnimation(0, animationName, loop);
     state_->apply(*skeleton_);
     skeleton_->updateWorldTransform();
+}
+
+template <class Base>
+bool SkeletonAnimated<Base>::playAnimation(int track, std::string_view name, bool loop) {
+    if (state_ && state_->data().findAnimation(name)) {
+        state_->setAnimation(track, name, loop);
+        return true;
+    }
+    const std::string what =
+        state_ ? "skeleton " + state_->data().address() + " has no animation named \""
+               : "no skeleton to play \"";
+    log::message(log::Kind::Warning,
+                 this->gameObject().name() + ": " + what + std::string(name) + "\"");
+    return false;
 }
 
 template <class Base>

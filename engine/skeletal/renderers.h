@@ -14,6 +14,7 @@
 // file is read (SkeletonData::findLive); the data must be loaded first.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/render/draw.h"
@@ -45,6 +46,10 @@ public:
     // it ran before; call it again after changing the data. An unknown skin or animation is
     // logged as a warning and left out.
     void initialize();
+    // Plays the animation on the track (see AnimationState::setAnimation) when the data has
+    // it; otherwise, or before initialisation with data, logs a warning and changes nothing.
+    // An unknown track throws as setAnimation does.
+    bool playAnimation(int track, std::string_view name, bool loop);
     // Both nullptr until initialised with data.
     Skeleton* skeleton() { return skeleton_.get(); }
     AnimationState* state() { return state_.get(); }

@@ -15,6 +15,7 @@
 #include "app/GameConst.h"
 #include "core/EventManager.h"
 #include "core/Timer.h"
+#include "engine/content/packaged.h"
 #include "engine/scene/game_object.h"
 #include "engine/storage/storage.h"
 #include "engine/ui/widgets.h"
@@ -50,7 +51,9 @@ protected:
         return std::filesystem::path(TAVRIN_SOURCE_DIR) / "examples/guesthouse/app";
     }
 
+    // The first scene with what the app ships beside it (its atlases and skeletons).
     void loadFirstScene() {
+        packaged_ = content::loadPackagedContent(appFolder());
         const auto scene =
             nlohmann::json::parse(storage::readAll((appFolder() / "FirstScene.json").string()));
         world().loadSceneSingle("Start", scene);
@@ -102,6 +105,7 @@ protected:
 
 private:
     void seen(GameEvent event) { events_.emplace_back(event, world().time().exactTime); }
+    content::PackagedContent packaged_;
     std::vector<std::pair<GameEvent, double>> events_;
 };
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/input/input.h"
+#include "engine/ui/event_system.h"
 #include "screens/UIStart.h"
 #include "tests/screens/FirstSceneFixture.h"
 #include "update/UILoading.h"
@@ -74,6 +76,66 @@ TEST_F(UIPreludeMainTest, FirstStartTapsThroughThreeFramesToGameBeginShow) {
     EXPECT_EQ(count(GameEvent::PreludeComplete), 1);
     EXPECT_EQ(count(GameEvent::GameBeginShow), 1);
     EXPECT_TRUE(services.harness.messagesOf(log::Kind::Exception).empty());
+}
+
+// A player's taps go through the UI event system to the click mask, even with the game's own
+// UI open behind the story (the main scene's shop screen opens on its own timer): the first
+// scene's canvas sorts above it, and the story's background keeps a tap while a frame's
+// timeline runs from reaching the game's buttons behind it.
+TEST_F(UIPreludeMainTest, TapsOnTheScreenAdvanceTheStoryAboveTheGamesUi) {
+    UIPreludeMain& p = startPrelude();
+    GameObject& shop = world().createUiObject("ShopCanvas");
+    shop.addComponent<Canvas>().sortingOrder = 10;
+    GameObject& cover = world().createUiObject("Cover");
+    cover.transform().setParent(&shop.transform(), false);
+    cover.rectTransform()->setAnchorMin({0, 0});
+    cover.rectTransform()->setAnchorMax({1, 1});
+    int shopClicks = 0;
+    cover.addComponent<Image>();
+    cover.addComponent<Button>().onClick.addListener([&] { ++shopClicks; });
+    input::Input in(services.harness.loop());
+    const std::string centre =
+        std::to_string(Screen::width() / 2) + "," + std::to_string(Screen::height() / 2);
+    const auto tapNow = [&] {
+        in.play(input::parseTouchScript(std::to_string(now() + 0.05) + ":" + centre));
+        stepFor(0.2);
+    };
+    stepUntil([&] { return p.frameIndex == 2; }, 2);
+    tapNow();
+    EXPECT_EQ(p.frameIndex, 2) << "frame 1 is still running";
+    for (const int frame : {2, 3, 4}) {
+        SCOPED_TRACE(frame);
+        untilMask(12);
+        tapNow();
+        if (frame < 4) EXPECT_EQ(p.frameIndex, frame + 1);
+    }
+    EXPECT_EQ(count(GameEvent::PreludeComplete), 1);
+    EXPECT_EQ(shopClicks, 0) << "the story took every tap";
+}
+
+// Frame 3's plane fades in with the first card's end and flies, then idles, each played once.
+TEST_F(UIPreludeMainTest, ThePlaneFliesInOnFrameThreeThenIdles) {
+    UIPreludeMain& p = startPrelude();
+    stepUntil([&] { return p.frameIndex == 2; }, 2);
+    UIPreludeFrame3& frame = *p.frame3;
+    skeletal::UISkeletonRenderer& plane = *frame.skPlane;
+    ASSERT_NE(plane.skeletonData, nullptr) << "the plane ships with the app";
+    frame.gameObject().setActive(true);
+    EXPECT_EQ(plane.alpha(), 0);
+    frame.activeFrame();
+    const double began = now();
+    const auto playing = [&]() -> std::string {
+        const auto entry = plane.state()->current(0);
+        return entry ? entry->animation().name : "";
+    };
+    EXPECT_EQ(playing(), "");
+    EXPECT_NEAR(stepUntil([&] { return !playing().empty(); }, 2) - began, 1.3, 0.05);
+    EXPECT_EQ(playing(), "Fly_plane");
+    EXPECT_FALSE(plane.state()->current(0)->loop());
+    stepFor(1.1);
+    EXPECT_FLOAT_EQ(plane.alpha(), 1);
+    EXPECT_NEAR(stepUntil([&] { return playing() == "Plane_Idle"; }, 5) - began, 5.3, 0.05);
+    EXPECT_FALSE(plane.state()->current(0)->loop());
 }
 
 TEST_F(UIPreludeMainTest, SpeedRatioScalesTheFramesButNotTheScreensOwnFades) {

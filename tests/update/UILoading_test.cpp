@@ -62,12 +62,14 @@ TEST_F(UILoadingTest, GirlRunsBackAndForthWithEachToolInTurn) {
     constexpr double kRun = UILoading::kRunSeconds;
     struct Run {
         GameObject* tool;
+        const char* animation;
         float from, to, facing;
     };
-    const std::vector<Run> runs{{l.imgClean.get(), -500, 500, 1},
-                                {l.imgServe.get(), 500, -500, -1},
-                                {l.imgCook.get(), -500, 500, 1},
-                                {l.imgClean.get(), 500, -500, -1}};
+    const std::vector<Run> runs{{l.imgClean.get(), "Run_broom", -500, 500, 1},
+                                {l.imgServe.get(), "Run_dinnerplate", 500, -500, -1},
+                                {l.imgCook.get(), "Run_spatula", -500, 500, 1},
+                                {l.imgClean.get(), "Run_broom", 500, -500, -1}};
+    ASSERT_NE(l.skGirl->skeletonData, nullptr) << "her skeleton ships with the app";
     EXPECT_NEAR(l.girl->anchoredPosition().x, -500, 20) << "the first run starts at the left";
     stepFor(0.5);  // a quarter into the first run
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -77,6 +79,10 @@ TEST_F(UILoadingTest, GirlRunsBackAndForthWithEachToolInTurn) {
         for (GameObject* tool : {l.imgClean.get(), l.imgServe.get(), l.imgCook.get()})
             EXPECT_EQ(tool->activeSelf(), tool == run.tool);
         EXPECT_EQ(l.girl->localScale().x, run.facing);
+        const auto playing = l.skGirl->state()->current(0);
+        ASSERT_NE(playing, nullptr);
+        EXPECT_EQ(playing->animation().name, run.animation);
+        EXPECT_TRUE(playing->loop());
         const float x = l.girl->anchoredPosition().x;
         EXPECT_LT(std::abs(x - run.from), std::abs(x - run.to)) << x;
         EXPECT_GT(std::abs(x - run.from), 100) << x;
@@ -90,7 +96,7 @@ TEST_F(UILoadingTest, FirstStartHandsOverToThePreludeOnceOnly) {
     raise(GameEvent::LoadComplete);
     EXPECT_TRUE(preludeShowing());
     EXPECT_FALSE(startShowing());
-    EXPECT_FALSE(loading().skGirl->activeSelf());
+    EXPECT_FALSE(loading().skGirl->gameObject().activeSelf());
     EXPECT_FALSE(AppManager::Instance->uiLoading) << "the root component let go of the screens";
     // A second LoadComplete must not hand over again, even once the prelude no longer
     // looks needed: the story being shown stays.
@@ -144,7 +150,7 @@ TEST_F(UILoadingTest, AgeNoticeHoldsTheLoadingScreenBackUntilItCloses) {
     const float x = loading().girl->anchoredPosition().x;
     stepFor(0.2);
     EXPECT_NE(loading().girl->anchoredPosition().x, x) << "she keeps running";
-    EXPECT_TRUE(loading().skGirl->activeSelf());
+    EXPECT_TRUE(loading().skGirl->gameObject().activeSelf());
     age.Hide();  // still popping open: ignored
     EXPECT_TRUE(age.IsActive());
     stepFor(0.2);

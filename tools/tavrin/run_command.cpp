@@ -25,8 +25,8 @@
 #include "core/LogManager.h"
 #include "core/Timer.h"
 #include "engine/audio/sdl/sdl_audio.h"
-#include "engine/content/assets.h"
 #include "engine/content/content.h"
+#include "engine/content/packaged.h"
 #include "engine/host/desktop/desktop_host.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
@@ -108,27 +108,6 @@ std::pair<int, int> screenSize(const std::string& text) {
         height <= 0 || width > 16384 || height > 16384)
         throw std::invalid_argument("--screen is WxH in pixels, as 1080x2340, not " + text);
     return {width, height};
-}
-
-// The sprite atlases the app ships (app/atlases/<address>/atlas.json and its images, the
-// layout publishing reads), live for the run: the first scene shows them before any content
-// is downloaded.
-std::vector<std::shared_ptr<SpriteAtlas>> loadAppAtlases(const fs::path& app) {
-    std::vector<fs::path> folders;
-    if (fs::is_directory(app / "atlases"))
-        for (const auto& entry : fs::directory_iterator(app / "atlases"))
-            if (fs::exists(entry.path() / "atlas.json")) folders.push_back(entry.path());
-    std::sort(folders.begin(), folders.end());
-    std::vector<std::shared_ptr<SpriteAtlas>> atlases;
-    for (const fs::path& folder : folders)
-        atlases.push_back(content::readAtlas(
-            folder.filename().string(), storage::readAll((folder / "atlas.json").string()),
-            [&folder](const std::string& file) -> std::optional<std::string> {
-                const fs::path image = folder / file;
-                if (!fs::is_regular_file(image)) return std::nullopt;
-                return storage::readAll(image.string());
-            }));
-    return atlases;
 }
 
 // ---- wiring ----
@@ -702,6 +681,9 @@ int report(Session& session, const Watch& watch, const ScreenWatch& screens,
             std::printf("tavrin run: logged from the first touch on: %s\n",
                         oneLine(fmt::format("{}", fmt::join(logged, " | "))).c_str());
     }
+    if (screens.preludeTaps() > 0)
+        std::printf("tavrin run: %d taps through the prelude story, one a second\n",
+                    screens.preludeTaps());
     std::printf("tavrin run: screens %s\n", screens.sequence().c_str());
     const bool ok = startUp.reached && watch.sceneActive() && screens.gameBegan() &&
                     watch.uncaughtErrors() == 0;
@@ -737,16 +719,20 @@ int runPlayer(const RunOptions& options) {
         return 2;
     }
     const ContentSource content(options.content, project);
-    const auto appAtlases = loadAppAtlases(app);
     int exitCode = 1;
     {
         Session session(options, content.url(),
                         options.gameServer.empty() ? content.gameUrl() : options.gameServer, app);
+        const content::PackagedContent packaged = content::loadPackagedContent(app);
         session.input().play(std::move(touches));
         Watch watch(options.quiet, session.input());
         std::optional<ScriptWatcher> watcher;
         if (options.watch) watcher.emplace(scriptWatcher(content, project));
-        ScreenWatch screens(options.skipPrelude);
+        // On a first start without taps of its own, the run taps through the story.
+        const PreludeTaps prelude = options.skipPrelude                       ? PreludeTaps::Skip
+                                    : options.taps.empty() && !options.window ? PreludeTaps::Tap
+                                                                              : PreludeTaps::Wait;
+        ScreenWatch screens(prelude, session.input());
         Run run(session, watch, screens, watcher ? &*watcher : nullptr, options, app);
         runToEnd(run, session, options);
         watch.endProgress();

@@ -1,5 +1,6 @@
 #include "engine/content/bundle.h"
 #include "engine/content/catalog.h"
+#include "engine/skeletal/content_reader.h"
 #include "tests/engine/content/content_fixture.h"
 #include "tests/engine/scene/deep_files.h"
 
@@ -12,7 +13,8 @@ using content::Status;
 class HandMadeContentTest : public ContentTest {
 protected:
     void ship(const std::vector<content::BundleEntry>& entries,
-              const std::map<std::string, content::AssetType>& assets) {
+              const std::map<std::string, content::AssetType>& assets,
+              const std::map<std::string, std::vector<std::string>>& dependencies = {}) {
         const std::string bytes = content::writeBundle(entries);
         content::Catalog catalog;
         catalog.id = "main";
@@ -20,6 +22,8 @@ protected:
         writeFile(app_.path() / bundle.fileName(), bytes);
         catalog.bundles.emplace("deep", bundle);
         for (const auto& [address, type] : assets) catalog.assets[address] = {type, "deep", {}};
+        for (const auto& [address, needed] : dependencies)
+            catalog.assets[address].dependencies = needed;
         writeFile(app_.path() / content::catalogFileName("main"), content::writeCatalog(catalog));
     }
 };
@@ -40,6 +44,36 @@ TEST_F(HandMadeContentTest, ATemplateOrSceneNestedTooDeepFailsItsLoadNamingItEve
         EXPECT_EQ(scene->error(), "scene DeepScene: nests deeper than 1000 levels");
     }
     EXPECT_EQ(harness().messagesOf(log::Kind::Error).size(), 4u);
+}
+
+// A template may depend on a skeleton, but its sprites come from atlases only: one that names
+// the skeleton's address as its atlas fails its load, the skeleton never read as an atlas.
+TEST_F(HandMadeContentTest, ASpriteNamingASkeletonAsItsAtlasFailsTheLoad) {
+    skeletal::installContentReader();
+    ship({{content::EntryKind::Atlas, "icons",
+           R"({"sprites": [{"name": "star", "texture": "page0.png"}]})"},
+          {content::EntryKind::Texture, "icons/page0.png", makePng(4, 4)},
+          {content::EntryKind::Skeleton, "Walker",
+           R"({"atlas": "icons", "bones": [{"name": "root"}], "slots": [{"name": "s",
+               "bone": "root", "attachment": "a"}], "skins": [{"name": "default",
+               "attachments": [{"slot": "s", "placeholder": "a", "sprite": "star"}]}]})"},
+          {content::EntryKind::Template, "Badge",
+           R"({"name": "Badge", "components": [{"type": "Image",
+               "fields": {"sprite": {"atlas": "Walker", "sprite": "star"}}}]})"}},
+         {{"icons", content::AssetType::Atlas},
+          {"Walker", content::AssetType::Skeleton},
+          {"Badge", content::AssetType::Template}},
+         {{"Walker", {"icons"}}, {"Badge", {"Walker"}}});
+    auto& system = initialized(settings(false));
+    auto skeleton = system.loadSkeleton("Walker");
+    ASSERT_TRUE(finish(skeleton));
+    ASSERT_EQ(skeleton->status(), Status::Succeeded) << skeleton->error();
+    auto badge = system.loadTemplate("Badge");
+    ASSERT_TRUE(finish(badge));
+    EXPECT_EQ(badge->status(), Status::Failed);
+    EXPECT_EQ(badge->error(),
+              "template Badge: names atlas Walker, which the catalog does not list as its "
+              "dependency");
 }
 
 }  // namespace

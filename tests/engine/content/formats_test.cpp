@@ -80,7 +80,11 @@ json sampleCatalog() {
           {"scenes", {{"hash", hash}, {"size", 20}, {"dependencies", {"ui"}}}}}},
         {"assets",
          {{"ui/icons", {{"type", "atlas"}, {"bundle", "ui"}}},
-          {"Main", {{"type", "scene"}, {"bundle", "scenes"}, {"dependencies", {"ui/icons"}}}}}}};
+          {"ui/Walker", {{"type", "skeleton"}, {"bundle", "ui"}, {"dependencies", {"ui/icons"}}}},
+          {"Main",
+           {{"type", "scene"},
+            {"bundle", "scenes"},
+            {"dependencies", {"ui/icons", "ui/Walker"}}}}}}};
 }
 
 TEST(Catalog, ReadsWhatItWritesAndHashesItsBytes) {
@@ -90,10 +94,11 @@ TEST(Catalog, ReadsWhatItWritesAndHashesItsBytes) {
     EXPECT_EQ(catalog.bundles.at("scenes").dependencies, std::vector<std::string>{"ui"});
     EXPECT_EQ(catalog.bundles.at("ui").fileName(), "ui_aaaaaaaaaaaaaaaa.bundle");
     EXPECT_EQ(catalog.assets.at("Main").type, AssetType::Scene);
-    EXPECT_EQ(catalog.locator().keys, (std::vector<std::string>{"Main", "ui/icons"}));
+    EXPECT_EQ(catalog.locator().keys, (std::vector<std::string>{"Main", "ui/Walker", "ui/icons"}));
 
     const Catalog again = parseCatalog(writeCatalog(catalog), "main");
-    EXPECT_EQ(again.assets.at("Main").dependencies, std::vector<std::string>{"ui/icons"});
+    EXPECT_EQ(again.assets.at("Main").dependencies,
+              (std::vector<std::string>{"ui/icons", "ui/Walker"}));
     EXPECT_EQ(again.bundles.at("scenes").size, 20u);
 }
 
@@ -117,6 +122,8 @@ TEST(Catalog, RejectsUnsafeOrInconsistentCatalogs) {
         {"asset in a missing bundle", [](json& c) { c["assets"]["Main"]["bundle"] = "x"; }},
         {"unknown asset type", [](json& c) { c["assets"]["Main"]["type"] = "mesh"; }},
         {"dependency on a scene", [](json& c) { c["assets"]["Main"]["dependencies"] = {"Main"}; }},
+        {"skeleton needing a skeleton",
+         [](json& c) { c["assets"]["ui/Walker"]["dependencies"] = {"ui/Walker"}; }},
         {"atlas with dependencies",
          [](json& c) { c["assets"]["ui/icons"]["dependencies"] = {"ui/icons"}; }},
         {"missing dependency", [](json& c) { c["assets"]["Main"]["dependencies"] = {"nope"}; }},

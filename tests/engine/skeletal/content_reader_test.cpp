@@ -121,6 +121,37 @@ TEST_F(SkeletonContentTest, ATemplateNamingASkeletonLoadsItFirst) {
     }
 }
 
+// The template, its skeleton and the skeleton's atlas in three groups: the template's
+// bundle needs the skeleton's, which needs the atlas's; a UI renderer in it plays the
+// skeleton, and the template's handle holds the skeleton, released and freed with it.
+TEST_F(SkeletonContentTest, ATemplateInAnotherGroupBringsTheSkeletonsBundlesAndHoldsIt) {
+    skeletal::registerSkeletalTypes(registry_);
+    project_.set("screens/templates/WalkerBadge.json",
+                 R"({"name": "WalkerBadge", "children": [
+{"name": "Figure", "components": [{"type": "UISkeletonRenderer",
+  "fields": {"skeletonData": "people/Walker", "animationName": "wave"}}]}]})");
+    const content::Catalog catalog = content::parseCatalog(readFile(publish(app_.path())), "main");
+    EXPECT_EQ(catalog.bundles.at("screens").dependencies, std::vector<std::string>{"people"});
+    EXPECT_EQ(catalog.bundles.at("people").dependencies, std::vector<std::string>{"ui"});
+
+    ASSERT_EQ(skeletal::SkeletonData::findLive("people/Walker"), nullptr);
+    auto& system = initialized(settings(false));
+    auto load = system.loadTemplate("WalkerBadge");
+    ASSERT_TRUE(finish(load));
+    ASSERT_EQ(load->status(), Status::Succeeded) << load->error();
+    GameObject& badge = world().instantiate(*load->result()->data);
+    auto* figure = badge.getComponentInChildren<skeletal::UISkeletonRenderer>();
+    ASSERT_NE(figure->skeletonData, nullptr);
+    harness().step(15, 1.0f / 60);
+    EXPECT_NEAR(figure->skeleton()->findBone("arm")->pose.rotation, 22.5f, 1e-3);
+
+    badge.destroy();
+    harness().step();
+    system.release(load);
+    EXPECT_EQ(system.unloadUnusedAssets(), 3u) << "the template, the skeleton and the atlas";
+    EXPECT_EQ(skeletal::SkeletonData::findLive("people/Walker"), nullptr);
+}
+
 TEST_F(SkeletonContentTest, PublishingRefusesBrokenSkeletonsNamingTheFileAndPlace) {
     json badSprite = json::parse(kWalker);
     badSprite["skins"][0]["attachments"][0]["sprite"] = "sun";

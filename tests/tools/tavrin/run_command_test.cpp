@@ -84,12 +84,49 @@ TEST(Player, StartsTheExampleAndKeepsItsPackOnTheNextStart) {
         << "the prelude is seen once: " << second.output;
 }
 
-TEST(Player, AFirstStartWaitsOnThePreludeUnlessItIsSkipped) {
-    const Result r = runCli("run --quiet");
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(lastLine(r.output),
+// A first start plays the prelude story: a player taps through it, by the run's default taps
+// (one a second in the middle of the screen) or by a --taps line, through the UI event system
+// to the story's click mask; the start screen then leads to GameBeginShow. The next start on
+// the same data goes straight to the start screen. Taps that never reach a finished frame
+// leave the story waiting.
+TEST(Player, AFirstStartIsTappedThroughThePreludeAndTheNextStartSkipsIt) {
+    std::string everySecondAndAHalf;
+    for (int i = 0; i < 40; ++i) everySecondAndAHalf += std::to_string(2 + i * 1.5) + ":540,1200 ";
+    const std::regex wholeStory(
+        "screens loading [0-9.]+ s → prelude [0-9.]+ s → start [0-9.]+ s → GameBeginShow "
+        "[0-9.]+ s\n");
+    const struct {
+        const char* name;
+        std::string taps;
+        const char* tapsLine;  // the report's line on the default taps, if any
+    } cases[] = {
+        {"the default taps", "",
+         "tavrin run: [0-9]+ taps through the prelude story, one a second\n"},
+        {"a --taps line", " --taps \"" + everySecondAndAHalf + "\"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tavrin::test::TempDir data;
+        const Result first = runCli("run --quiet --data " + data.str() + c.taps);
+        ASSERT_EQ(first.exitCode, 0) << first.output;
+        EXPECT_EQ(lastLine(first.output), "tavrin run: reached the first playable frame");
+        EXPECT_TRUE(std::regex_search(first.output, wholeStory)) << first.output;
+        EXPECT_EQ(c.tapsLine && std::regex_search(first.output, std::regex(c.tapsLine)),
+                  c.tapsLine != nullptr)
+            << first.output;
+        const Result second = runCli("run --quiet --data " + data.str());
+        ASSERT_EQ(second.exitCode, 0) << second.output;
+        EXPECT_TRUE(std::regex_search(
+            second.output,
+            std::regex("screens loading [0-9.]+ s → start [0-9.]+ s → GameBeginShow [0-9.]+ s\n")))
+            << "the prelude is seen once: " << second.output;
+        EXPECT_EQ(second.output.find("taps through the prelude"), std::string::npos);
+    }
+    const Result early = runCli("run --quiet --taps \"1:540,1200\"");
+    EXPECT_EQ(early.exitCode, 1);
+    EXPECT_EQ(lastLine(early.output),
               "tavrin run: the prelude story waits for taps (--skip-prelude skips it)")
-        << r.output;
+        << early.output;
 }
 
 // Every way start-up can end early ends the run at once, with the reason as its last line.

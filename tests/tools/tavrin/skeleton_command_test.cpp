@@ -16,8 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const fs::path kGroup =
-    fs::path(TAVRIN_SOURCE_DIR) / "examples/guesthouse/Assets/Content/skeletons";
+const fs::path kProject = fs::path(TAVRIN_SOURCE_DIR) / "examples/guesthouse";
+const fs::path kGroup = kProject / "Assets/Content/skeletons";
 
 class SkeletonCommandTest : public ::testing::Test {
 protected:
@@ -32,29 +32,27 @@ protected:
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::readFile(dir_.file("out")),
                 test::readFile(dir_.file("err"))};
     }
-    std::string example(const std::string& relative) const {
-        return "'" + (kGroup / "skeletons" / relative).string() + "'";
-    }
     test::TempDir dir_;
 };
 
+// The customer is content; the girl and the plane ship with the app, their atlas beside them.
 TEST_F(SkeletonCommandTest, ListsEveryExampleSkeleton) {
     struct Case {
-        const char* file;
+        const char* file;  // in the example project
         std::vector<std::string> shown;
     };
     const Case cases[] = {
-        {"characters/Customer.json",
+        {"Assets/Content/skeletons/skeletons/characters/Customer.json",
          {"skeleton characters/Customer: 16 bones, 15 slots, 5 skins, 4 animations",
           "  head                 parent torso, length 36", "  PM_2                 14 attachments",
           "  PM_idle              1.200 s", "  PL_walk              0.750 s, 2 events"}},
-        {"loading/RunningGirl.json", {"Run_broom", "Run_dinnerplate", "Run_spatula"}},
-        {"prelude/Plane.json",
+        {"app/skeletons/loading/RunningGirl.json", {"Run_broom", "Run_dinnerplate", "Run_spatula"}},
+        {"app/skeletons/prelude/Plane.json",
          {"  Fly_plane            4.000 s", "  Plane_Idle           1.000 s"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const Result r = run(example(c.file));
+        const Result r = run("'" + (kProject / c.file).string() + "'");
         ASSERT_EQ(r.exitCode, 0) << r.err;
         for (const std::string& line : c.shown)
             EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
