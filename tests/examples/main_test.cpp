@@ -55,6 +55,20 @@ TEST(MainScene, StartedAgainItKeepsNothingOfTheLoadBefore) {
     EXPECT_EQ(occurrences(log, "stage click at 540,1400: nobody is there"), 1) << log;
 }
 
+// As `make run` plays it: on a first start the player taps through the story; those taps are
+// the story's, not the house's, so the house, untouched, plays a round by itself.
+TEST(MainScene, AfterTheStoryTheUntouchedHousePlaysARoundByItself) {
+    tavrin::test::TempDir data;
+    const clitest::Result r = clitest::runCli("run --quiet --data " + data.str());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("taps through the prelude story"), std::string::npos) << r.output;
+    const auto round = r.output.find("  round 过桥 (autoplay)\n");
+    EXPECT_NE(round, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("  result 过桥：5 分\n", round), std::string::npos) << r.output;
+    const std::string log = tavrin::test::readFile(data.str() + "/log.txt");
+    EXPECT_EQ(occurrences(log, "stage click at"), 0) << log;
+}
+
 // Scripted taps open the first customer's popup, close it and start a stick-bridge round; the
 // pictures at three moments show the house, the popup and the round, each unlike the others.
 TEST(MainScene, PlayedInAWindowTheTapsOpenThePopupAndARound) {

@@ -289,7 +289,8 @@ TEST(Player, ScriptedTapsReachTheScriptsAsStageClicks) {
         std::string line;  // the report's line about them
     };
     const Case cases[] = {
-        {"1.0:540,1200",
+        // The game begins (GameBeginShow) at about 2.4 s: the house hears taps from then on.
+        {"2.6:540,1200",
          "tavrin run: 1 scripted touches, 1 stage clicks (the first at 540,1200); the scripts "
          "answered: stage click at 540,1200: nobody is there"},
         // The first customer at the front desk.

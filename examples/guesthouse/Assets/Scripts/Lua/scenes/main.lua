@@ -134,8 +134,8 @@ Main.visitEvents = {
         ResourceManager:DestroyGameObject("Templates/Guest", visit.guest)
         LogManager.LuaLog("account: request report (" .. Main.coins .. " coins)")
         tavrin.GameManager.Instance:SendReportRequest(uid(), Main.coins)
-        -- Nobody has touched the screen since the start: the house shows a round by itself.
-        if not Main.touched and not Main.demoPlayed then
+        -- Nobody has touched the house since the game began: it shows a round by itself.
+        if Guesthouse.begun and not Main.touched and not Main.demoPlayed then
             Main.demoPlayed = true
             Main.openRound(StickRound, "过桥", true)
         end
@@ -181,6 +181,7 @@ end
 -- paging surface behind everything (its PageView) is the stage. The stage's finger is the
 -- first one down, finger 0.
 function Main.onStageClick(pos)
+    if not Guesthouse.begun then return end
     Main.touched = true
     local events = EventSystem.current
     local under = events and events:ObjectUnderPointer(0)
