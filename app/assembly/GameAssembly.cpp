@@ -38,6 +38,7 @@
 #include "engine/skeletal/content_reader.h"
 #include "engine/skeletal/renderers.h"
 #include "engine/skeletal/skeletal_script_api.h"
+#include "engine/storage/storage_script_api.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_script_api.h"
 #include "house/HouseScriptApi.h"
@@ -245,6 +246,7 @@ void registerGameScriptApi(tavrin::script::Registry& registry) {
     tavrin::script::registerPhysics2DScriptApi(registry);
     tavrin::script::registerUiScriptApi(registry);
     tavrin::script::registerNavScriptApi(registry);
+    tavrin::script::registerStorageScriptApi(registry);
     tavrin::script::registerSkeletalScriptApi(registry);
     registerCoreScriptApi(registry);
     registerLuaScriptApi(registry);
