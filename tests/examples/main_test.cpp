@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/testing/harness.h"
+#include "engine/testing/virtual_display.h"
 #include "tests/engine/render/render_fixture.h"
 #include "tests/tools/tavrin/CliSupport.h"
 #include "tests/tools/tavrin/Screenshots.h"
@@ -119,10 +120,10 @@ TEST(MainScene, PlayedInAWindowTheTapsOpenThePopupAndARound) {
         const std::string file = dir.file(std::string(m.name) + ".png");
         // SDL's libraries keep what a sanitizer build's leak check cannot tell from ours.
         const auto [ok, output] =
-            shell("ASAN_OPTIONS=detect_leaks=0 /usr/bin/xvfb-run -a " + std::string(TAVRIN_CLI) +
-                  " run --quiet --skip-prelude --window --data " + data.str() + " --seconds " +
-                  std::to_string(m.at - 1.5) + " --taps \"" + taps + "\" --screenshot " + file +
-                  " --at " + std::to_string(m.at));
+            shell("ASAN_OPTIONS=detect_leaks=0 " + tavrin::test::virtualDisplayPrefix() +
+                  TAVRIN_CLI + " run --quiet --skip-prelude --window --stepped --data " +
+                  data.str() + " --seconds " + std::to_string(m.at - 1.5) + " --taps \"" + taps +
+                  "\" --screenshot " + file + " --at " + std::to_string(m.at));
         ASSERT_TRUE(ok) << output;
         EXPECT_NE(output.find(m.account), std::string::npos) << output;
         shots[i] = clitest::screenshot(file);

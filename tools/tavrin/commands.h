@@ -33,6 +33,9 @@ struct RunOptions {
     // In a desktop window at half the screen's size, in real time, the mouse as a finger;
     // without --seconds it runs until the window is closed.
     bool window = false;
+    // In the window too, every frame advances the game clock by 1/fps and waits for the
+    // requests in flight, as headless runs do: scripted runs play the same on any machine.
+    bool stepped = false;
     bool untilClosed = false;
 };
 int runPlayer(const RunOptions& options);

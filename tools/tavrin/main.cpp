@@ -44,6 +44,9 @@ int main(int argc, char** argv) {
     auto* seconds = run->get_option("--seconds");
     run->add_flag("--window", runOptions.window,
                   "Show the game in a window, in real time, the mouse as a finger");
+    run->add_flag("--stepped", runOptions.stepped,
+                  "In the window too, step the game clock by whole frames (1/fps), as headless "
+                  "runs do, so scripted taps and screenshots play the same on any machine");
 
     std::string publishProject, publishOutput, publishKey;
     std::optional<std::uint64_t> publishSeed;

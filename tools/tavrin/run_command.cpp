@@ -67,8 +67,10 @@ namespace {
 constexpr double kStartUpLimitSeconds = 60;
 // Start-up has stopped once this many frames in a row had nothing to wait for.
 constexpr int kQuietFrames = 10;
-// Playing headless, each frame first waits up to this long for the requests in flight.
-constexpr auto kAnswerWait = std::chrono::milliseconds(100);
+// Playing headless, each frame first waits up to this long for the requests in flight, so
+// that what a run plays does not depend on how busy the machine is; a request that takes
+// longer ends at its own deadline.
+constexpr auto kAnswerWait = std::chrono::seconds(5);
 
 // The text on one line: each line break, with the white space around it, becomes a space.
 std::string oneLine(const std::string& text) {
@@ -493,7 +495,7 @@ private:
         screens_.observe(world);
         if (!requesting) idleGameTime_ += world.time().exactTime - before;
         // Give the loopback server a moment when the frame only waited for it.
-        if (requesting && !options_.realtime && !options_.window)
+        if (requesting && clockStepped())
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         if (watch_.loadComplete()) {
             startUp_ = {true, {}, secondsSince(started_)};
@@ -521,6 +523,7 @@ private:
                              ? "the prelude story waits for taps (--skip-prelude skips it)"
                              : "the start screens did not raise GameBeginShow",
                          startUp_.seconds});
+        if (clockStepped()) awaitAnswers();
         session_.loop().step(delta);
         screens_.observe(world);
         return true;
@@ -532,7 +535,7 @@ private:
             phase_ = Phase::Over;
             return false;
         }
-        if (!options_.realtime && !options_.window) awaitAnswers();
+        if (clockStepped()) awaitAnswers();
         session_.loop().step(delta);
         ++playedFrames_;
         if (watcher_)
@@ -564,11 +567,15 @@ private:
         }
     }
 
+    // Whether each frame advances the game clock by 1/fps rather than by the real time taken.
+    bool clockStepped() const {
+        return !options_.realtime && (!options_.window || options_.stepped);
+    }
+
     // Whether the scripts have played their time.
     bool played() const {
         if (watcher_) return session_.world().time().exactTime >= playEnd_;
-        if (options_.realtime || options_.window)
-            return secondsSince(playStarted_) >= options_.seconds;
+        if (!clockStepped()) return secondsSince(playStarted_) >= options_.seconds;
         return playedFrames_ >= static_cast<int>(options_.seconds * options_.fps);
     }
 
@@ -626,8 +633,9 @@ void runToEnd(Run& run, Session& session, const RunOptions& options) {
                                                    : input::PointerPhase::Cancel;
         session.input().pointer(id, as, x, y);
     };
-    window::runInWindow(session.world(), shown, pointer,
-                        [&run](float seconds) { return run.frame(seconds); });
+    window::runInWindow(session.world(), shown, pointer, [&run, &options](float seconds) {
+        return run.frame(options.stepped ? 1.0f / options.fps : seconds);
+    });
 }
 
 // ---- the report ----
