@@ -1,7 +1,10 @@
 #include "engine/ui/canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <memory_resource>
 #include <typeinfo>
 
 #include "engine/scene/world.h"
@@ -62,6 +65,10 @@ bool passesFilters(Graphic& graphic, Vector2 screenPoint, const Camera* camera) 
         for (const auto& owned : t->gameObject().components()) {
             Component* c = owned.get();
             if (c == t || !c->isActiveAndEnabled()) continue;
+            if (c == &graphic) {  // a graphic is its own filter, no cast needed
+                if (!graphic.raycastLocationValid(screenPoint, camera)) return false;
+                continue;
+            }
             const std::type_info& type = typeid(*c);
             if (type == typeid(Canvas)) {
                 stop = stop || static_cast<Canvas*>(c)->overrideSorting;
@@ -215,9 +222,12 @@ void UiLayout::raycast(Vector2 screenPoint, std::vector<RaycastResult>& results)
     struct Key {
         bool overlay;
         float cameraDepth;
-        std::size_t root;
+        std::size_t root, result;
     };
-    std::vector<Key> keys;
+    // A tap hits a handful of graphics: their keys stay on the stack.
+    std::array<std::byte, 32 * sizeof(Key)> keyBuffer;
+    std::pmr::monotonic_buffer_resource keyMemory(keyBuffer.data(), keyBuffer.size());
+    std::pmr::vector<Key> keys(&keyMemory);
     for (std::size_t ri = 0; ri < roots_.size(); ++ri) {
         const Root& root = roots_[ri];
         const std::size_t before = results.size();
@@ -248,15 +258,13 @@ void UiLayout::raycast(Vector2 screenPoint, std::vector<RaycastResult>& results)
             hit(root, index, screenPoint, camera ? fromEye(*camera, world) : 0, world, results);
         }
         for (std::size_t i = before; i < results.size(); ++i)
-            keys.push_back({root.overlay, camera ? camera->depth : 0, ri});
+            keys.push_back({root.overlay, camera ? camera->depth : 0, ri, i});
     }
+    if (results.size() < 2) return;
     // Front to back: overlays over cameras, higher camera depth, sorting layer and order;
     // within one canvas later drawn first; across canvases nearer first, then later ones.
-    std::vector<std::size_t> order(results.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const Key &ka = keys[a], &kb = keys[b];
-        const RaycastResult &ra = results[a], &rb = results[b];
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key& ka, const Key& kb) {
+        const RaycastResult &ra = results[ka.result], &rb = results[kb.result];
         if (ka.overlay != kb.overlay) return ka.overlay;
         if (ka.cameraDepth != kb.cameraDepth) return ka.cameraDepth > kb.cameraDepth;
         if (ra.sortingLayer != rb.sortingLayer) return ra.sortingLayer > rb.sortingLayer;
@@ -265,10 +273,10 @@ void UiLayout::raycast(Vector2 screenPoint, std::vector<RaycastResult>& results)
         if (ra.distance != rb.distance) return ra.distance < rb.distance;
         return ka.root > kb.root;
     });
-    std::vector<RaycastResult> sorted;
-    sorted.reserve(results.size());
-    for (std::size_t i : order) sorted.push_back(std::move(results[i]));
-    results = std::move(sorted);
+    std::vector<RaycastResult> unsorted = std::move(results);
+    results.clear();
+    results.reserve(unsorted.size());
+    for (const Key& k : keys) results.push_back(std::move(unsorted[k.result]));
 }
 
 // ---- Canvas ----
