@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory_resource>
 #include <typeinfo>
+#include <utility>
 
 #include "engine/scene/world.h"
 #include "engine/ui/internal/layout.h"
@@ -55,6 +57,25 @@ bool planeHit(Vector3 origin, Vector3 direction, bool fromCamera, Vector2& local
     return true;
 }
 
+// What a component above a hit graphic means to the hit: a canvas may end the search, a
+// group may block it, any other raycast filter may refuse the point.
+enum class FilterRole : std::uint8_t { None, Canvas, Group, Filter };
+
+// The role of `c`'s type, worked out by run-time type information once per type: a raycast
+// looks at every component above the graphic it hits. The UI runs on one thread.
+FilterRole roleOf(const Component& c) {
+    static std::vector<std::pair<const std::type_info*, FilterRole>> known;
+    const std::type_info* type = &typeid(c);
+    for (const auto& [t, role] : known)
+        if (t == type) return role;
+    const FilterRole role = *type == typeid(Canvas)                  ? FilterRole::Canvas
+                            : *type == typeid(CanvasGroup)           ? FilterRole::Group
+                            : dynamic_cast<const RaycastFilter*>(&c) ? FilterRole::Filter
+                                                                     : FilterRole::None;
+    known.emplace_back(type, role);
+    return role;
+}
+
 // Graphic::raycastLocationValid of every filter at and above the graphic, as far up as the
 // first canvas that sorts on its own; canvas groups above one that ignores its parents count
 // no more.
@@ -64,20 +85,22 @@ bool passesFilters(Graphic& graphic, Vector2 screenPoint, const Camera* camera) 
         bool stop = false;
         for (const auto& owned : t->gameObject().components()) {
             Component* c = owned.get();
-            if (c == t || !c->isActiveAndEnabled()) continue;
+            if (c == t) continue;
             if (c == &graphic) {  // a graphic is its own filter, no cast needed
                 if (!graphic.raycastLocationValid(screenPoint, camera)) return false;
                 continue;
             }
-            const std::type_info& type = typeid(*c);
-            if (type == typeid(Canvas)) {
+            const FilterRole role = roleOf(*c);
+            if (role == FilterRole::None || !c->isActiveAndEnabled()) continue;
+            if (role == FilterRole::Canvas) {
                 stop = stop || static_cast<Canvas*>(c)->overrideSorting;
-            } else if (type == typeid(CanvasGroup)) {
+            } else if (role == FilterRole::Group) {
                 auto* group = static_cast<CanvasGroup*>(c);
                 if (!ignoreParentGroups && !group->blocksRaycasts) return false;
                 ignoreParentGroups = ignoreParentGroups || group->ignoreParentGroups;
-            } else if (auto* filter = dynamic_cast<RaycastFilter*>(c)) {
-                if (!filter->raycastLocationValid(screenPoint, camera)) return false;
+            } else if (!dynamic_cast<RaycastFilter*>(c)->raycastLocationValid(screenPoint,
+                                                                              camera)) {
+                return false;
             }
         }
         if (stop) break;
