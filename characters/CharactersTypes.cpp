@@ -10,14 +10,10 @@
 #include "characters/SpineAniCon.h"
 
 void registerCharactersTypes(tavrin::ComponentRegistry& registry) {
-    auto role = registry.add<Role>("Role");
-    Role::describeFields(role);
-    auto animationRole = registry.add<AnimationRole>("AnimationRole");
-    AnimationRole::describeFields(animationRole);
-    auto look = registry.add<Look>("Look");
-    Look::describeFields(look);
-    auto animationLook = registry.add<AnimationLook>("AnimationLook");
-    AnimationLook::describeFields(animationLook);
+    registry.addDescribed<Role>("Role");
+    registry.addDescribed<AnimationRole>("AnimationRole");
+    registry.addDescribed<Look>("Look");
+    registry.addDescribed<AnimationLook>("AnimationLook");
     registry.add<CheckRoleCollider>("CheckRoleCollider")
         .field("onCollisionEnter", &CheckRoleCollider::onCollisionEnter)
         .field("onCollisionExit", &CheckRoleCollider::onCollisionExit)

@@ -6,10 +6,8 @@
 #include "devtools/UIStat.h"
 
 void registerDevtoolsTypes(tavrin::ComponentRegistry& registry) {
-    auto stat = registry.add<UIStat>("UIStat");
-    UIStat::describeFields(stat);
+    registry.addDescribed<UIStat>("UIStat");
     registry.add<SceneSpriteUnloader>("SceneSpriteUnloader");
-    auto scratch = registry.add<ScratchTest>("ScratchTest");
-    ScratchTest::describeFields(scratch);
+    registry.addDescribed<ScratchTest>("ScratchTest");
     registry.add<EmptyCamera>("EmptyCamera");
 }

@@ -5,22 +5,12 @@
 #include "effects/ShaderEffects.h"
 #include "effects/SpriteGlow.h"
 
-namespace {
-
-template <class T>
-void addDescribed(tavrin::ComponentRegistry& registry, const char* name) {
-    auto type = registry.add<T>(name);
-    T::describeFields(type);
-}
-
-}  // namespace
-
 void registerEffectsTypes(tavrin::ComponentRegistry& registry) {
-    addDescribed<UIFlowLight>(registry, "UIFlowLight");
-    addDescribed<UIFlowTex>(registry, "UIFlowTex");
-    addDescribed<UIDissolution>(registry, "UIDissolution");
-    addDescribed<BorderFlowLight>(registry, "BorderFlowLight");
+    registry.addDescribed<UIFlowLight>("UIFlowLight");
+    registry.addDescribed<UIFlowTex>("UIFlowTex");
+    registry.addDescribed<UIDissolution>("UIDissolution");
+    registry.addDescribed<BorderFlowLight>("BorderFlowLight");
     registry.add<SaoGuangEffect>("SaoGuangEffect");
     registry.add<SpriteGlow>("SpriteGlow");
-    addDescribed<AnimationTool>(registry, "AnimationTool");
+    registry.addDescribed<AnimationTool>("AnimationTool");
 }

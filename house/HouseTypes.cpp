@@ -12,8 +12,7 @@
 #include "house/WayEditor.h"
 
 void registerHouseTypes(tavrin::ComponentRegistry& registry) {
-    auto view = registry.add<HouseView>("HouseView");
-    HouseView::describeFields(view);
+    registry.addDescribed<HouseView>("HouseView");
     registry.add<NavMeshAgent2D>("NavMeshAgent2D")
         .field("speed", &NavMeshAgent2D::speed)
         .field("angularSpeed", &NavMeshAgent2D::angularSpeed)

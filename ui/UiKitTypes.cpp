@@ -15,51 +15,40 @@
 #include "ui/UITutorial.h"
 #include "ui/UnderLine.h"
 
-namespace {
-
-template <class T>
-void addDescribed(tavrin::ComponentRegistry& registry, const char* name) {
-    auto type = registry.add<T>(name);
-    T::describeFields(type);
-}
-
-}  // namespace
-
 void registerUiKitTypes(tavrin::ComponentRegistry& registry) {
     registry.add<IgnoreEvent>("IgnoreEvent");
     registry.add<BlockEvent>("BlockEvent");
-    addDescribed<PassEvent>(registry, "PassEvent");
-    addDescribed<PassEventOutExit>(registry, "PassEventOutExit");
-    addDescribed<ListPassEvent>(registry, "ListPassEvent");
-    addDescribed<PassEventButton>(registry, "PassEventButton");
+    registry.addDescribed<PassEvent>("PassEvent");
+    registry.addDescribed<PassEventOutExit>("PassEventOutExit");
+    registry.addDescribed<ListPassEvent>("ListPassEvent");
+    registry.addDescribed<PassEventButton>("PassEventButton");
     registry.add<ClickThrough>("ClickThrough");
 
-    addDescribed<TouchHandler>(registry, "TouchHandler");
-    addDescribed<DownUpHandler>(registry, "DownUpHandler");
-    addDescribed<UIClick>(registry, "UIClick");
+    registry.addDescribed<TouchHandler>("TouchHandler");
+    registry.addDescribed<DownUpHandler>("DownUpHandler");
+    registry.addDescribed<UIClick>("UIClick");
     auto strictButton = registry.add<StrictButton>("StrictButton");
     tavrin::describeButtonFields(strictButton);
-    addDescribed<MarketButton>(registry, "MarketButton");
+    registry.addDescribed<MarketButton>("MarketButton");
 
-    addDescribed<ButtonEffect>(registry, "ButtonEffect");
+    registry.addDescribed<ButtonEffect>("ButtonEffect");
 
     auto scroll = registry.add<CustomScrollRect>("CustomScrollRect");
     tavrin::describeScrollRectFields(scroll);
     CustomScrollRect::describeFields(scroll);
-    auto drag = registry.add<DragAdsorption>("DragAdsorption");
-    DragAdsorption::describeFields(drag);
+    auto drag = registry.addDescribed<DragAdsorption>("DragAdsorption");
     drag.message("StartDrag", &DragAdsorption::StartDrag)
         .message("EndDrag", &DragAdsorption::EndDrag);
     registry.add<PageView>("PageView");
 
-    addDescribed<UITutorial>(registry, "UITutorial");
+    registry.addDescribed<UITutorial>("UITutorial");
     registry.add<AutoPopup>("AutoPopup").message("popup", &AutoPopup::popup);
-    addDescribed<UnderLine>(registry, "UnderLine");
+    registry.addDescribed<UnderLine>("UnderLine");
 
     auto graphics = registry.add<CustomGraphics>("CustomGraphics");
     tavrin::describeGraphicFields(graphics);
     auto polygonImage = registry.add<PolygonImage>("PolygonImage");
     tavrin::describeImageFields(polygonImage);
-    addDescribed<UICamera>(registry, "UICamera");
-    addDescribed<AutoCameraScale>(registry, "AutoCameraScale");
+    registry.addDescribed<UICamera>("UICamera");
+    registry.addDescribed<AutoCameraScale>("AutoCameraScale");
 }

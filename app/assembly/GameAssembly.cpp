@@ -38,6 +38,7 @@
 #include "engine/skeletal/content_reader.h"
 #include "engine/skeletal/renderers.h"
 #include "engine/skeletal/skeletal_script_api.h"
+#include "engine/storage/storage_script_api.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_script_api.h"
 #include "house/HouseScriptApi.h"
@@ -171,26 +172,20 @@ void connectSubsystems() {
     };
 }
 
-template <class T>
-void addDescribed(tavrin::ComponentRegistry& registry, const char* name) {
-    auto type = registry.add<T>(name);
-    T::describeFields(type);
-}
-
 // The loading screen, the update prompt and the start screens of the first scene.
 void registerScreenTypes(tavrin::ComponentRegistry& registry) {
-    addDescribed<UILoading>(registry, "UILoading");
-    addDescribed<UIUpdateTips>(registry, "UIUpdateTips");
-    addDescribed<UIStart>(registry, "UIStart");
-    addDescribed<UIPrivacyBox>(registry, "UIPrivacyBox");
+    registry.addDescribed<UILoading>("UILoading");
+    registry.addDescribed<UIUpdateTips>("UIUpdateTips");
+    registry.addDescribed<UIStart>("UIStart");
+    registry.addDescribed<UIPrivacyBox>("UIPrivacyBox");
     registry.add<UIAge>("UIAge").message("Hide", &UIAge::Hide);
     registry.add<UIError>("UIError")
         .field("txtError", &UIError::txtError)
         .message("Hide", &UIError::Hide);
-    addDescribed<UIPreludeMain>(registry, "UIPreludeMain");
-    addDescribed<UIPreludeFrame1>(registry, "UIPreludeFrame1");
-    addDescribed<UIPreludeFrame2>(registry, "UIPreludeFrame2");
-    addDescribed<UIPreludeFrame3>(registry, "UIPreludeFrame3");
+    registry.addDescribed<UIPreludeMain>("UIPreludeMain");
+    registry.addDescribed<UIPreludeFrame1>("UIPreludeFrame1");
+    registry.addDescribed<UIPreludeFrame2>("UIPreludeFrame2");
+    registry.addDescribed<UIPreludeFrame3>("UIPreludeFrame3");
 }
 
 void registerGameTypes(tavrin::ComponentRegistry& registry) {
@@ -207,22 +202,19 @@ void registerGameTypes(tavrin::ComponentRegistry& registry) {
     registry.add<TransitionalManager>("TransitionalManager");
     registry.add<UISwitchScene>("UISwitchScene");
     registry.add<LoadScene>("LoadScene").field("sceneName", &LoadScene::sceneName);
-    auto transitional = registry.add<UITransitional>("UITransitional");
-    UITransitional::describeFields(transitional);
+    registry.addDescribed<UITransitional>("UITransitional");
     registry.add<AudioManager>("AudioManager");
     registry.add<Timer>("Timer");
     registry.add<LogManager>("LogManager");
     registry.add<LuaManager>("LuaManager");
     registry.add<MyLocalNotification>("MyLocalNotification");
-    auto app = registry.add<AppManager>("AppManager");
-    AppManager::describeFields(app);
+    auto app = registry.addDescribed<AppManager>("AppManager");
     app.message("UpdateDownload", &AppManager::UpdateDownload)
         .message("DownloadFail", &AppManager::DownloadFail)
         .message("setAccount", &AppManager::setAccount)
         .message("rewardVideoAdResult", &AppManager::rewardVideoAdResult)
         .message("AdErrorReport", &AppManager::AdErrorReport);
-    auto gameManager = registry.add<GameManager>("GameManager");
-    GameManager::describeFields(gameManager);
+    registry.addDescribed<GameManager>("GameManager");
     registry.add<EntryManager>("EntryManager");
     registry.add<Enemy>("Enemy").field("id", &Enemy::id).field("moveDir", &Enemy::moveDir);
     registry.add<ShootGame>("ShootGame").field("cross", &ShootGame::cross);
@@ -254,6 +246,7 @@ void registerGameScriptApi(tavrin::script::Registry& registry) {
     tavrin::script::registerPhysics2DScriptApi(registry);
     tavrin::script::registerUiScriptApi(registry);
     tavrin::script::registerNavScriptApi(registry);
+    tavrin::script::registerStorageScriptApi(registry);
     tavrin::script::registerSkeletalScriptApi(registry);
     registerCoreScriptApi(registry);
     registerLuaScriptApi(registry);

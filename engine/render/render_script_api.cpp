@@ -28,6 +28,10 @@ void registerRenderScriptApi(Registry& registry) {
         .field("flipY", &SpriteRenderer::flipY)
         .field("sortingLayer", &SpriteRenderer::sortingLayer)
         .field("sortingOrder", &SpriteRenderer::sortingOrder);
+    Class<Screen>(registry, "Screen")
+        .doc("The device's screen")
+        .staticProperty("width", &Screen::width)
+        .staticProperty("height", &Screen::height);
     Class<Camera, Component>(registry, "Camera")
         .doc("A camera: what it draws and how")
         .staticProperty("main", [] { return Camera::main(); })

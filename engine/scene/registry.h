@@ -112,6 +112,14 @@ public:
         type.hookMask = hookMaskOf<T>();
         return TypeBuilder<T>(type);
     }
+    // A type that lists its own fields (`T::describeFields`), the one list scenes and scripts
+    // both read.
+    template <class T>
+    TypeBuilder<T> addDescribed(std::string name) {
+        TypeBuilder<T> type = add<T>(std::move(name));
+        T::describeFields(type);
+        return type;
+    }
     const ComponentType* find(std::string_view name) const;
     const ComponentType* find(std::type_index type) const;
     const ComponentType* typeOf(const Component& component) const {

@@ -176,8 +176,15 @@ PointerEventData* EventSystem::pointerData(int pointerId) {
 }
 
 bool EventSystem::isPointerOverGameObject(int pointerId) {
-    const PointerEventData* data = pointerData(pointerId);
-    return (data && data->pointerEnter) || std::ranges::count(liftedOverObject_, pointerId) > 0;
+    return objectUnderPointer(pointerId) != nullptr;
+}
+
+GameObject* EventSystem::objectUnderPointer(int pointerId) {
+    if (const PointerEventData* data = pointerData(pointerId); data && data->pointerEnter)
+        return get(data->pointerEnter);
+    for (const auto& [finger, object] : liftedOverObject_)
+        if (finger == pointerId) return get(object);
+    return nullptr;
 }
 
 void EventSystem::process() {
@@ -206,7 +213,8 @@ void EventSystem::process() {
             processDrag(data);
         } else {
             if (get(data.pointerCurrentRaycast.gameObject))
-                liftedOverObject_.push_back(touch.fingerId);
+                liftedOverObject_.emplace_back(touch.fingerId,
+                                               data.pointerCurrentRaycast.gameObject);
             pointers_.erase(touch.fingerId);
         }
         if (!isActiveAndEnabled()) return;  // a handler turned the event system off

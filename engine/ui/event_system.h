@@ -179,6 +179,9 @@ public:
     // Whether the finger is over a UI object; a finger lifted this frame answers for the
     // place it lifted at until the next frame, so code that reacts to the lift can ask.
     bool isPointerOverGameObject(int pointerId);
+    // The UI object the finger is over (as isPointerOverGameObject answers), or nullptr: code
+    // that reacts to a lift can tell a button from a full-screen surface behind everything.
+    GameObject* objectUnderPointer(int pointerId);
 
     // The pipeline for this frame's touches; runs by itself in the input phase while an
     // input exists (engine/input).
@@ -198,7 +201,8 @@ private:
     void processScroll();
 
     std::map<int, PointerEventData> pointers_;
-    std::vector<int> liftedOverObject_;  // fingers lifted over a UI object this frame
+    // The fingers lifted over a UI object this frame, with the object.
+    std::vector<std::pair<int, Handle<GameObject>>> liftedOverObject_;
     std::vector<RaycastResult> hits_;
     std::uint64_t inputListener_ = 0;
     bool listening_ = false;

@@ -132,8 +132,8 @@ void publishWidgets(Registry& registry) {
     Class<EventSystem, Component>(registry, "EventSystem")
         .staticProperty("current", &EventSystem::current)
         .field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
-        .method("IsPointerOverGameObject", &EventSystem::isPointerOverGameObject,
-                args("pointerId"));
+        .method("IsPointerOverGameObject", &EventSystem::isPointerOverGameObject, args("pointerId"))
+        .method("ObjectUnderPointer", &EventSystem::objectUnderPointer, args("pointerId"));
 }
 
 void publishTweens(Registry& registry) {

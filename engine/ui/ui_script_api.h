@@ -19,7 +19,8 @@ void registerUiScriptApi(Registry& registry);
 
 // A component's callback list as scripts hold it: it checks that its component still lives,
 // so a script that keeps `button.onClick` after the button is gone gets an error instead of
-// reaching freed memory.
+// reaching freed memory. Removing listeners from it then does nothing: they went with it, and
+// a script's clean-up need not know whether the scene has already gone.
 template <class... Args>
 struct ListenerList {
     Handle<Component> owner;
@@ -36,12 +37,14 @@ struct ListenerList {
     // Lua functions are removed by identity; a native function cannot be told apart.
     void remove(std::function<void(Args...)> f) {
         const void* identity = luaIdentity(f);
-        if (!identity) return;
-        get().removeListenersIf([identity](const std::function<void(Args...)>& l) {
+        if (!identity || !owner) return;
+        list->removeListenersIf([identity](const std::function<void(Args...)>& l) {
             return luaIdentity(l) == identity;
         });
     }
-    void removeAll() { get().removeAllListeners(); }
+    void removeAll() {
+        if (owner) list->removeAllListeners();
+    }
     void invoke(Args... args) { get().invoke(args...); }
     int count() const { return static_cast<int>(get().listenerCount()); }
 };

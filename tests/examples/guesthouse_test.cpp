@@ -17,6 +17,7 @@
 
 #include "engine/nav/nav.h"
 #include "engine/render/camera.h"
+#include "engine/ui/event_system.h"
 #include "tests/examples/ExampleScripts.h"
 #include "tests/lua/LuaHostFixture.h"
 
@@ -52,10 +53,12 @@ std::set<std::pair<std::string, std::string>> apiChains(const std::string& sourc
 class GuesthouseScripts : public ::testing::Test {
 protected:
     GuesthouseScripts() : t(exampleScripts()) {
-        // The house's camera, which the scripts find as Camera.main.
+        // The house's camera and event system, which the scripts find as Camera.main and
+        // EventSystem.current.
         auto& camera = t.h.world().createObject("Main Camera");
         camera.setTag("MainCamera");
         camera.addComponent<tavrin::Camera>();
+        t.h.world().createObject("EventSystem").addComponent<tavrin::EventSystem>();
         t.host().Preload();
         t.host().Init();
     }

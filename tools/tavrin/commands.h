@@ -13,7 +13,9 @@ struct RunOptions {
     // The game server and server-time endpoint; empty: the run's loopback game server.
     std::string gameServer;
     int fps = 60;
-    double seconds = 3;  // game time to run after the main scene is up
+    // Game time to run after the main scene is up: the example's first customer visit and the
+    // round its house then plays by itself.
+    double seconds = 30;
     bool realtime = false;
     std::string channel, catalog;
     bool hostRefuses = false;

@@ -67,6 +67,8 @@ namespace {
 constexpr double kStartUpLimitSeconds = 60;
 // Start-up has stopped once this many frames in a row had nothing to wait for.
 constexpr int kQuietFrames = 10;
+// Playing headless, each frame first waits up to this long for the requests in flight.
+constexpr auto kAnswerWait = std::chrono::milliseconds(100);
 
 // The text on one line: each line break, with the white space around it, becomes a space.
 std::string oneLine(const std::string& text) {
@@ -177,7 +179,7 @@ public:
     const World& world() const { return world_; }
     Loop& loop() { return loop_; }
     input::Input& input() { return input_; }
-    const net::HttpClient& http() const { return http_; }
+    net::HttpClient& http() { return http_; }
 
     // Whether anything under way could still move start-up on: a request in flight, a timer
     // scheduled or a template load queued. (Script ticks are not counted.)
@@ -273,23 +275,27 @@ public:
     }
 
     // The messages of the error lines the log file gained during the run.
-    std::vector<std::string> errorLines() const {
+    std::vector<std::string> errorLines() const { return linesMarked(":Error : "); }
+    // What the scripts logged as their account of the run ("account: ..." lines).
+    std::vector<std::string> accountLines() const { return linesMarked(":Log : account: "); }
+
+private:
+    // The rest of each line the log file gained during the run after its first `mark`.
+    std::vector<std::string> linesMarked(std::string_view mark) const {
         std::vector<std::string> lines;
         const std::string path = LogManager::logPath();
         if (!storage::exists(path)) return lines;
         const std::string text = storage::readAll(path);
-        constexpr std::string_view kMark = ":Error : ";
         for (std::size_t at = std::min(logStart_, text.size()); at < text.size();) {
             const std::size_t end = std::min(text.find('\n', at), text.size());
             const std::string_view line(text.data() + at, end - at);
-            if (const auto mark = line.find(kMark); mark != std::string_view::npos)
-                lines.emplace_back(line.substr(mark + kMark.size()));
+            if (const auto found = line.find(mark); found != std::string_view::npos)
+                lines.emplace_back(line.substr(found + mark.size()));
             at = end + 1;
         }
         return lines;
     }
 
-private:
     Listener on(bool& flag) {
         return Listener(Listener::Function([&flag](const EventPayload&) { flag = true; }));
     }
@@ -526,6 +532,7 @@ private:
             phase_ = Phase::Over;
             return false;
         }
+        if (!options_.realtime && !options_.window) awaitAnswers();
         session_.loop().step(delta);
         ++playedFrames_;
         if (watcher_)
@@ -533,6 +540,17 @@ private:
                 for (const std::string& module : watcher_->frame(*host))
                     std::printf("tavrin run: reloaded %s\n", module.c_str());
         return true;
+    }
+
+    // The game clock runs far ahead of real time headless: the frame waits a moment for the
+    // game's requests, so that what a run plays does not hang on how busy the machine is.
+    void awaitAnswers() {
+        net::HttpClient& http = session_.http();
+        const auto until = Clock::now() + kAnswerWait;
+        while (http.inFlight() > 0 && Clock::now() < until) {
+            http.poll();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     }
 
     // The --lua chunk; an error in it counts as an uncaught error of the run.
@@ -645,6 +663,7 @@ int report(Session& session, const Watch& watch, const ScreenWatch& screens,
             .c_str());
     if (const std::string walkers = walkersLine(world); !walkers.empty())
         std::printf("%s\n", walkers.c_str());
+    for (const std::string& line : watch.accountLines()) std::printf("  %s\n", line.c_str());
     if (watch.uncaughtErrors() > 0)
         std::printf("first uncaught error: %s\n", oneLine(watch.firstError()).c_str());
     if (!errorLines.empty())

@@ -68,6 +68,23 @@ TEST_F(EventSystemTest, AFingerLiftedOverAnObjectIsOverItUntilTheNextFrame) {
     EXPECT_FALSE(events->isPointerOverGameObject(0)) << "lifted off the panel";
 }
 
+// Which object: a full-screen surface behind everything is told from a panel in front.
+TEST_F(EventSystemTest, TheObjectUnderAFingerIsKnownUntilTheFrameAfterItLifts) {
+    GameObject& surface = box("Surface", {375, 667}, {750, 1334}).gameObject();
+    GameObject& panel = box("Panel", {100, 100}, {100, 60}).gameObject();
+    step();
+    EXPECT_EQ(events->objectUnderPointer(0), nullptr) << "no finger down yet";
+    press({100, 100});
+    EXPECT_EQ(events->objectUnderPointer(0), &panel);
+    release({100, 100});
+    EXPECT_EQ(events->objectUnderPointer(0), &panel) << "lifted over the panel this frame";
+    step();
+    EXPECT_EQ(events->objectUnderPointer(0), nullptr);
+    press({100, 100});
+    release({400, 400});
+    EXPECT_EQ(events->objectUnderPointer(0), &surface) << "lifted beside the panel";
+}
+
 TEST_F(EventSystemTest, PressAndReleaseOutcomes) {
     struct Case {
         const char* name;

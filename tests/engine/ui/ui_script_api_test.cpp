@@ -59,6 +59,11 @@ TEST_F(UiScriptTest, ScriptsListenToWidgetsAndStopListening) {
     run(R"(ok, err = pcall(function() kept:AddListener(onClick) end))");
     EXPECT_FALSE(vm.global<bool>("ok")) << "a list kept past its component refuses";
     EXPECT_NE(vm.global<std::string>("err").find("destroyed"), std::string::npos);
+    // A clean-up after the component has gone: its listeners went with it.
+    run(R"(
+        kept:RemoveListener(onClick)
+        kept:RemoveAllListeners()
+    )");
 }
 
 TEST_F(UiScriptTest, ScriptsTweenAndSequenceAndKill) {

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <regex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,12 +18,16 @@
 #include "engine/testing/virtual_display.h"
 #include "tests/engine/render/render_fixture.h"
 #include "tests/tools/tavrin/CliSupport.h"
+#include "tests/tools/tavrin/Screenshots.h"
 
 namespace {
 
 using clitest::freePort;
+using clitest::look;
+using clitest::Look;
 using clitest::Result;
 using clitest::runCli;
+using clitest::screenshot;
 namespace fs = std::filesystem;
 
 const std::string kExample = std::string(TAVRIN_SOURCE_DIR) + "/examples/guesthouse";
@@ -61,10 +64,17 @@ TEST(Player, StartsTheExampleAndKeepsItsPackOnTheNextStart) {
     // The example's scripts run clean: no uncaught error and no error line in the log.
     EXPECT_NE(first.output.find("; 0 uncaught errors, 0 error lines in the log"), std::string::npos)
         << first.output;
-    // The guests came in at the door and walked the lobby's navigation mesh to the front desk.
-    EXPECT_NE(first.output.find("walkers ended at Guest1 (-0.60, -2.70), Guest2 (0.60, -2.70)\n"),
-              std::string::npos)
-        << first.output;
+    // The scripts' account, in order: the first customer's whole visit, the round the house
+    // then plays by itself and its result, and what was asked of the game server.
+    std::size_t from = 0;
+    for (const char* line :
+         {"  request checkuser\n", "  screen Hud\n",
+          "  小林 served (desk, room, restaurant), paid 30 coins; 30 coins in all\n",
+          "  request report (30 coins)\n", "  round 过桥 (autoplay)\n", "  result 过桥：5 分\n"}) {
+        const auto at = first.output.find(line, from);
+        EXPECT_NE(at, std::string::npos) << line << first.output;
+        if (at != std::string::npos) from = at;
+    }
     const Result second = runCli("run --quiet --data " + data.str());
     ASSERT_EQ(second.exitCode, 0) << second.output;
     EXPECT_NE(second.output.find("(0 for Lua.pack)"), std::string::npos) << second.output;
@@ -202,40 +212,6 @@ TEST(Player, EarlyEndsExitAtOnceWithTheReason) {
 
 namespace {
 
-// The screenshot file as an image; none when it is missing or no image.
-std::shared_ptr<tavrin::Texture> screenshot(const std::string& file) {
-    if (!fs::exists(file)) return nullptr;
-    try {
-        auto image = tavrin::Texture::fromEncoded(file, tavrin::test::readFile(file));
-        image->pixels();
-        return image;
-    } catch (const tavrin::RenderError&) {
-        return nullptr;
-    }
-}
-
-// Opaque pixels and how many colours, on a grid of 32 x 32 points.
-struct Look {
-    int opaque = 0;
-    std::size_t colours = 0;
-};
-Look look(tavrin::Texture& image) {
-    std::set<std::uint32_t> colours;
-    Look l;
-    const auto& p = image.pixels();
-    for (int gy = 0; gy < 32; ++gy)
-        for (int gx = 0; gx < 32; ++gx) {
-            const std::size_t i =
-                (static_cast<std::size_t>(gy * image.height() / 32) * image.width() +
-                 gx * image.width() / 32) *
-                4;
-            l.opaque += p[i + 3] == 255;
-            colours.insert(p[i] << 16 | p[i + 1] << 8 | p[i + 2]);
-        }
-    l.colours = colours.size();
-    return l;
-}
-
 bool glesAvailable() {
     std::string why;
     return tavrin::test::openDevice(why) != nullptr;
@@ -313,13 +289,18 @@ TEST(Player, ScriptedTapsReachTheScriptsAsStageClicks) {
         std::string line;  // the report's line about them
     };
     const Case cases[] = {
-        {"1.0:540,1200",
+        // The game begins (GameBeginShow) at about 2.4 s: the house hears taps from then on.
+        {"2.6:540,1200",
          "tavrin run: 1 scripted touches, 1 stage clicks (the first at 540,1200); the scripts "
-         "answered: stage click at 540,1200: the first guest hops"},
+         "answered: stage click at 540,1200: nobody is there"},
+        // The first customer at the front desk.
+        {"3.0:540,880",
+         "tavrin run: 1 scripted touches, 1 stage clicks (the first at 540,880); the scripts "
+         "answered: stage click at 540,880: 小林's popup"},
         // A drag is no click; the second tap is.
         {"1:100,100>700,900 2.5:300,400",
          "tavrin run: 2 scripted touches, 1 stage clicks (the first at 300,400); the scripts "
-         "answered: stage click at 300,400: the first guest hops"},
+         "answered: stage click at 300,400: nobody is there"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.taps);
@@ -335,27 +316,26 @@ TEST(Player, ScriptedTapsReachTheScriptsAsStageClicks) {
     EXPECT_EQ(bad.output.find("tavrin run:"), std::string::npos) << "nothing started";
 }
 
-// Scripted taps reach the UI event system: the shop screen (up 10 s after the main scene,
-// which comes at about 2.4 s) hears its room list and its buy button. On the 1080 x 2340
-// screen the first room is at 540,1642 and the buy button at 540,479.
+// Scripted taps reach the UI event system: the display's "小铺" (at 930,2241 on the 1080 x 2340
+// screen) opens the shop screen, which hears its room list (the first room at 540,1642) and
+// its buy button (540,479); taps on buttons are not the stage's.
 TEST(Player, ScriptedTapsPressTheShopScreensButtons) {
     struct Case {
         const char* taps;
         std::string logged;  // the report's line of what the log gained from the first touch
     };
     const Case cases[] = {
-        {"13:540,1642 14:540,479",
-         "tavrin run: logged from the first touch on: shop: picked 海景房 | stage click at "
-         "540,1642: the first guest hops | shop: bought 海景房 | stage click at 540,479: the "
-         "first guest hops"},
-        {"13:540,479",
-         "tavrin run: logged from the first touch on: shop: buy pressed with no room picked | "
-         "stage click at 540,479: the first guest hops"},
+        {"3:930,2241 3.6:540,1642 4.2:540,479",
+         "tavrin run: logged from the first touch on: account: screen Shop | shop: picked 海景房 | "
+         "shop: bought 海景房"},
+        {"3:930,2241 3.6:540,479",
+         "tavrin run: logged from the first touch on: account: screen Shop | shop: buy pressed "
+         "with no room picked"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.taps);
-        const Result r = runCli(std::string("run --quiet --skip-prelude --seconds 15 --taps \"") +
-                                c.taps + "\"");
+        const Result r =
+            runCli(std::string("run --quiet --skip-prelude --seconds 3 --taps \"") + c.taps + "\"");
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find(c.logged + "\n"), std::string::npos) << r.output;
     }

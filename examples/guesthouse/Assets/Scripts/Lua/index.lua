@@ -5,6 +5,10 @@ local scenes = { ["Main.lumo"] = require("scenes.main") }
 
 EventManager = Events
 
+-- The game begins once the start screens (the story, the start screen) are through: taps
+-- before that are theirs, not the house's.
+Events:on(GameEvent.GameBeginShow, function() Guesthouse.begun = true end)
+
 function tick(dt)
     Guesthouse.frames = Guesthouse.frames + 1
     Guesthouse.seconds = Guesthouse.seconds + dt
