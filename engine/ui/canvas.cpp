@@ -181,7 +181,8 @@ void UiLayout::build(World& world) {
             const float y0 = m.m[1][1] * e.rect.y + m.m[3][1];
             const float y1 = m.m[1][1] * (e.rect.y + e.rect.height) + m.m[3][1];
             root.flat.push_back(
-                {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), i});
+                {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
+            root.flatEntries.push_back(i);
         }
     }
 }
@@ -267,7 +268,8 @@ void UiLayout::raycast(Vector2 screenPoint, std::vector<RaycastResult>& results)
             const float fromCamera = camera ? fromEye(*camera, world) : 0;
             for (const FlatRect& f : root.flat)
                 if (local.x >= f.xMin && local.x < f.xMax && local.y >= f.yMin && local.y < f.yMax)
-                    hit(root, f.entry, screenPoint, fromCamera, world, results);
+                    hit(root, root.flatEntries[&f - root.flat.data()], screenPoint, fromCamera,
+                        world, results);
         }
         for (std::uint32_t index : root.tilted) {
             const Entry& e = entries_[index];
