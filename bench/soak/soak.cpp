@@ -66,19 +66,13 @@ bool parse(int argc, char** argv, Options& options) {
 }
 
 // The scripts' side of the soak: every reload interval the main scene is loaded again (which
-// unloads the one before), and every half second a burst of one-shot timers raises events.
-// Before a reload the main scene's own clock is stopped, its stage-click listener removed and
-// its object list emptied, as a game's scene script does when its scene goes (the example's
-// scene script does not, so every start would add another clock and another listener).
+// unloads the one before; the scene script lets go of what its last start added), and every
+// half second a burst of one-shot timers raises events.
 constexpr const char* kSoakScript = R"(
     local Timer, EventManager, GameEvent = tavrin.Timer, tavrin.EventManager, tavrin.GameEvent
-    local Main = require("scenes.main")
     Soak = { reloads = 0, activated = 0, fired = 0 }
     _G.EventManager:on(GameEvent.ActiveScene, function() Soak.activated = Soak.activated + 1 end)
     Timer.SetInterval(%RELOAD%, function()
-        if Main.clock then Timer.ClearTimer(Main.clock) end
-        _G.EventManager:off(GameEvent.ClickStage, Main.onStageClick)
-        Main.guests, Main.desk, Main.clock = {}, nil, nil
         Soak.reloads = Soak.reloads + 1
         tavrin.TransitionalManager.Instance:loadScene("Main.lumo")
     end, -1)

@@ -77,31 +77,34 @@ void Skeleton::setSlotsToSetupPose() {
 }
 
 void Skeleton::updateWorldTransform() {
+    // Two passes: every bone's local frame first, which depends on nothing else, so the sines
+    // and cosines of one bone overlap those of the next; then each frame composed with its
+    // parent's, parents first, in place.
     for (Bone& bone : bones_) {
         const BonePose& p = bone.pose;
         const float radians = p.rotation * kDeg2Rad;
         const float cosine = std::cos(radians), sine = std::sin(radians);
-        const float la = cosine * p.scaleX, lb = -sine * p.scaleY;
-        const float lc = sine * p.scaleX, ld = cosine * p.scaleY;
-        if (bone.parent() < 0) {
-            bone.a = la;
-            bone.b = lb;
-            bone.c = lc;
-            bone.d = ld;
-            bone.worldX = p.x;
-            bone.worldY = p.y;
-            continue;
-        }
+        bone.a = cosine * p.scaleX;
+        bone.b = -sine * p.scaleY;
+        bone.c = sine * p.scaleX;
+        bone.d = cosine * p.scaleY;
+        bone.worldX = p.x;
+        bone.worldY = p.y;
+    }
+    for (Bone& bone : bones_) {
+        if (bone.parent() < 0) continue;
         // The parent's frame in locals first: the stores below cannot alias it then.
         const Bone& parent = bones_[bone.parent()];
         const float pa = parent.a, pb = parent.b, pc = parent.c, pd = parent.d;
         const float px = parent.worldX, py = parent.worldY;
+        const float la = bone.a, lb = bone.b, lc = bone.c, ld = bone.d;
+        const float x = bone.worldX, y = bone.worldY;
         bone.a = pa * la + pb * lc;
         bone.b = pa * lb + pb * ld;
         bone.c = pc * la + pd * lc;
         bone.d = pc * lb + pd * ld;
-        bone.worldX = pa * p.x + pb * p.y + px;
-        bone.worldY = pc * p.x + pd * p.y + py;
+        bone.worldX = pa * x + pb * y + px;
+        bone.worldY = pc * x + pd * y + py;
     }
 }
 

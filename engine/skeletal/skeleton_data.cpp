@@ -55,18 +55,58 @@ void Skin::clear() {
 // The Bézier's polynomials, x(t) = ((ax t + bx) t + cx) t and y(t) alike, and a table of first
 // guesses for solving x(t) = p.
 struct Curve::Bezier {
-    static constexpr int kGuesses = 32;
+    static constexpr int kGuesses = kTableSteps;
     // Where x(t) climbs at least this steeply everywhere, one Newton step from the guess is
     // within 2e-5 (checked over a grid of curves); elsewhere the solver iterates.
     static constexpr float kSteep = 0.5f;
     float ax, bx, cx, ay, by, cy;
+    // Accepted error of the eased-value table; the table stands where it keeps to this.
+    static constexpr double kTableError = 4e-6;
     float guess[kGuesses + 1];  // t where x(t) = k / kGuesses
     bool steep;
+    // Where `tabled`: y and h dy/dp at p = k / kGuesses (h the step) interleaved, for a cubic
+    // Hermite between them that needs neither a solve nor a division.
+    bool tabled = false;
+    float table[2 * (kGuesses + 1)];
 
     float x(float t) const { return ((ax * t + bx) * t + cx) * t; }
     float y(float t) const { return ((ay * t + by) * t + cy) * t; }
     float slope(float t) const { return (3 * ax * t + 2 * bx) * t + cx; }
+    double solveSteep(double p, double t) const;
+    void tabulate();
 };
+
+// t where x(t) = p, in double: Newton's method from `t`, on a curve whose x climbs steeply.
+double Curve::Bezier::solveSteep(double p, double t) const {
+    for (int step = 0; step < 8; ++step) {
+        const double error = ((ax * t + bx) * t + cx) * t - p;
+        t -= error / ((3.0 * ax * t + 2.0 * bx) * t + cx);
+    }
+    return t;
+}
+
+// Fills the eased-value table of a steep curve and keeps it where it is within kTableError
+// of the solved value at a quarter, the middle and three quarters of every step.
+void Curve::Bezier::tabulate() {
+    constexpr int n = kGuesses;
+    constexpr double h = 1.0 / n;
+    for (int k = 0; k <= n; ++k) {
+        const double t = solveSteep(k * h, guess[k]);
+        const double dx = (3.0 * ax * t + 2.0 * bx) * t + cx;
+        const double dy = (3.0 * ay * t + 2.0 * by) * t + cy;
+        table[2 * k] = static_cast<float>(((ay * t + by) * t + cy) * t);
+        table[2 * k + 1] = static_cast<float>(h * dy / dx);
+    }
+    for (int k = 0; k < n; ++k)
+        for (const double u : {0.25, 0.5, 0.75}) {
+            const double t = solveSteep((k + u) * h, guess[k] + u * (guess[k + 1] - guess[k]));
+            const double y = ((ay * t + by) * t + cy) * t;
+            const float* at = table + 2 * k;
+            const float eased = hermite(at[0], at[2], at[1], at[3], static_cast<float>(u));
+            if (std::fabs(eased - y) > kTableError) return;
+        }
+    tabled = true;
+}
 
 Curve Curve::stepped() {
     Curve curve;
@@ -100,8 +140,10 @@ Curve Curve::bezier(float x1, float y1, float x2, float y2) {
         if (const float vertex = -b->bx / (3 * b->ax); vertex > 0 && vertex < 1)
             least = std::min(least, b->slope(vertex));
     b->steep = least >= Bezier::kSteep;
+    if (b->steep) b->tabulate();
     Curve curve;
     curve.type_ = Type::Bezier;
+    if (b->tabled) curve.table_ = b->table;
     curve.bezier_ = std::move(b);
     return curve;
 }

@@ -102,15 +102,32 @@ public:
     // The eased progress for progress `p` (0..1) between two keys.
     float apply(float p) const {
         if (type_ == Type::Linear) return p;
+        if (table_ && p > 0 && p < 1) {
+            const float scaled = p * kTableSteps;
+            const int k = std::min(static_cast<int>(scaled), kTableSteps - 1);
+            const float* at = table_ + 2 * k;
+            return hermite(at[0], at[2], at[1], at[3], scaled - static_cast<float>(k));
+        }
         if (type_ == Type::Stepped) return p < 1 ? 0.0f : 1.0f;
         return solveBezier(p);
     }
 
 private:
     struct Bezier;
+    // The cubic from v0 (slope m0) at u = 0 to v1 (slope m1) at u = 1, at u.
+    template <class T>
+    static T hermite(T v0, T v1, T m0, T m1, T u) {
+        const T u2 = u * u, u3 = u2 * u;
+        return (2 * u3 - 3 * u2 + 1) * v0 + (u3 - 2 * u2 + u) * m0 + (3 * u2 - 2 * u3) * v1 +
+               (u3 - u2) * m1;
+    }
+    static constexpr int kTableSteps = 32;
     float solveBezier(float p) const;
 
     Type type_ = Type::Linear;
+    // For a Bézier whose eased value a table gives closely: y and the rise of y over one
+    // step at p = k / kTableSteps, interleaved; owned by `bezier_`. Null otherwise.
+    const float* table_ = nullptr;
     std::shared_ptr<const Bezier> bezier_;
 };
 

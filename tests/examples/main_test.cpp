@@ -55,6 +55,30 @@ TEST(MainScene, StartedAgainItKeepsNothingOfTheLoadBefore) {
     EXPECT_EQ(occurrences(log, "stage click at 540,1400: nobody is there"), 1) << log;
 }
 
+// Going to the background schedules the customer's and the daily reminders; coming back
+// cancels every one of them.
+TEST(MainScene, TheBackgroundSchedulesRemindersAndTheForegroundCancelsThem) {
+    const std::string lifecycle =
+        "local E, G = tavrin.EventManager, tavrin.GameEvent "
+        "tavrin.Timer.SetTimeout(1, function() E.luaEvent(G.OnHide) end) "
+        "tavrin.Timer.SetTimeout(2, function() E.luaEvent(G.OnShow) end)";
+    const clitest::Result r =
+        clitest::runCli("run --quiet --skip-prelude --seconds 4 --lua \"" + lifecycle + "\"");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("  reminders scheduled\n"), std::string::npos) << r.output;
+    const char* reminders[] = {"已经到店啦，快去招待一下吧~", "新的一天开始了！该开门营业了！",
+                               "游乐园奖励记得领取哟~"};
+    for (const char* text : reminders) {
+        SCOPED_TRACE(text);
+        const auto line = r.output.find(text);
+        ASSERT_NE(line, std::string::npos) << r.output;
+        const auto start = r.output.rfind("[notification ", line);
+        ASSERT_NE(start, std::string::npos);
+        const std::string id = r.output.substr(start, r.output.find(']', start) - start + 1);
+        EXPECT_NE(r.output.find(id + " cancelled", line), std::string::npos) << r.output;
+    }
+}
+
 // As `make run` plays it: on a first start the player taps through the story; those taps are
 // the story's, not the house's, so the house, untouched, plays a round by itself.
 TEST(MainScene, AfterTheStoryTheUntouchedHousePlaysARoundByItself) {

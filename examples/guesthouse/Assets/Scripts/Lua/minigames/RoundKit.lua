@@ -113,4 +113,34 @@ function RoundKit:close()
     if self.onResult then self.onResult({ game = self.game, score = self.score }) end
 end
 
+-- Gives a round's module its entry points: `open(onResult, onReady)` opens a round (`onResult`
+-- gets {game = game, score = N} once it is closed; the round open already is given back
+-- instead while there is one), `autoplay(onResult)` opens one that plays itself and closes
+-- itself a moment after its result shows, and `close()`. `Round` is the rounds' class, with
+-- `setUp(root)` and `autoplay()`.
+function RoundKit.entryPoints(module, Round, game, address)
+    function module.open(onResult, onReady)
+        if module.current and not module.current.kit.closed then return module.current end
+        local round = setmetatable({ kit = RoundKit.new(game, address, onResult) }, Round)
+        round.state = "loading"
+        module.current = round
+        round.kit:load(function(root)
+            round:setUp(root)
+            if onReady then onReady(round) end
+        end)
+        return round
+    end
+
+    function module.autoplay(onResult)
+        return module.open(onResult, function(round)
+            round.kit.closeAfterResult = 1.5
+            round:autoplay()
+        end)
+    end
+
+    function module.close()
+        if module.current then module.current.kit:close() end
+    end
+end
+
 return RoundKit

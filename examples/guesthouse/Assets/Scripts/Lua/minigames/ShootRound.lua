@@ -146,30 +146,6 @@ function Round:autoplay()
     end)
 end
 
--- Opens a round; `onResult({game = "shoot", score = hits})` once it is closed. The round
--- open already is given back instead while there is one.
-function ShootRound.open(onResult, onReady)
-    if ShootRound.current and not ShootRound.current.kit.closed then return ShootRound.current end
-    local round = setmetatable({ kit = RoundKit.new("shoot", "Minigames/ShootRound", onResult) }, Round)
-    round.state = "loading"
-    ShootRound.current = round
-    round.kit:load(function(root)
-        round:setUp(root)
-        if onReady then onReady(round) end
-    end)
-    return round
-end
-
--- A round that plays itself and closes itself a moment after its result shows.
-function ShootRound.autoplay(onResult)
-    return ShootRound.open(onResult, function(round)
-        round.kit.closeAfterResult = 1.5
-        round:autoplay()
-    end)
-end
-
-function ShootRound.close()
-    if ShootRound.current then ShootRound.current.kit:close() end
-end
+RoundKit.entryPoints(ShootRound, Round, "shoot", "Minigames/ShootRound")
 
 return ShootRound

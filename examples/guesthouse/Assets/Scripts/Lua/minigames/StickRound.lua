@@ -199,30 +199,6 @@ function Round:autoplay()
     end)
 end
 
--- Opens a round; `onResult({game = "stick", score = N})` once it is closed. The round open
--- already is given back instead while there is one.
-function StickRound.open(onResult, onReady)
-    if StickRound.current and not StickRound.current.kit.closed then return StickRound.current end
-    local round = setmetatable({ kit = RoundKit.new("stick", "Minigames/StickRound", onResult) }, Round)
-    round.state = "loading"
-    StickRound.current = round
-    round.kit:load(function(root)
-        round:setUp(root)
-        if onReady then onReady(round) end
-    end)
-    return round
-end
-
--- A round that plays itself and closes itself a moment after its result shows.
-function StickRound.autoplay(onResult)
-    return StickRound.open(onResult, function(round)
-        round.kit.closeAfterResult = 1.5
-        round:autoplay()
-    end)
-end
-
-function StickRound.close()
-    if StickRound.current then StickRound.current.kit:close() end
-end
+RoundKit.entryPoints(StickRound, Round, "stick", "Minigames/StickRound")
 
 return StickRound
