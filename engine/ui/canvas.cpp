@@ -1,8 +1,13 @@
 #include "engine/ui/canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory_resource>
 #include <typeinfo>
+#include <utility>
 
 #include "engine/scene/world.h"
 #include "engine/ui/internal/layout.h"
@@ -52,6 +57,25 @@ bool planeHit(Vector3 origin, Vector3 direction, bool fromCamera, Vector2& local
     return true;
 }
 
+// What a component above a hit graphic means to the hit: a canvas may end the search, a
+// group may block it, any other raycast filter may refuse the point.
+enum class FilterRole : std::uint8_t { None, Canvas, Group, Filter };
+
+// The role of `c`'s type, worked out by run-time type information once per type: a raycast
+// looks at every component above the graphic it hits. The UI runs on one thread.
+FilterRole roleOf(const Component& c) {
+    static std::vector<std::pair<const std::type_info*, FilterRole>> known;
+    const std::type_info* type = &typeid(c);
+    for (const auto& [t, role] : known)
+        if (t == type) return role;
+    const FilterRole role = *type == typeid(Canvas)                  ? FilterRole::Canvas
+                            : *type == typeid(CanvasGroup)           ? FilterRole::Group
+                            : dynamic_cast<const RaycastFilter*>(&c) ? FilterRole::Filter
+                                                                     : FilterRole::None;
+    known.emplace_back(type, role);
+    return role;
+}
+
 // Graphic::raycastLocationValid of every filter at and above the graphic, as far up as the
 // first canvas that sorts on its own; canvas groups above one that ignores its parents count
 // no more.
@@ -61,16 +85,22 @@ bool passesFilters(Graphic& graphic, Vector2 screenPoint, const Camera* camera) 
         bool stop = false;
         for (const auto& owned : t->gameObject().components()) {
             Component* c = owned.get();
-            if (c == t || !c->isActiveAndEnabled()) continue;
-            const std::type_info& type = typeid(*c);
-            if (type == typeid(Canvas)) {
+            if (c == t) continue;
+            if (c == &graphic) {  // a graphic is its own filter, no cast needed
+                if (!graphic.raycastLocationValid(screenPoint, camera)) return false;
+                continue;
+            }
+            const FilterRole role = roleOf(*c);
+            if (role == FilterRole::None || !c->isActiveAndEnabled()) continue;
+            if (role == FilterRole::Canvas) {
                 stop = stop || static_cast<Canvas*>(c)->overrideSorting;
-            } else if (type == typeid(CanvasGroup)) {
+            } else if (role == FilterRole::Group) {
                 auto* group = static_cast<CanvasGroup*>(c);
                 if (!ignoreParentGroups && !group->blocksRaycasts) return false;
                 ignoreParentGroups = ignoreParentGroups || group->ignoreParentGroups;
-            } else if (auto* filter = dynamic_cast<RaycastFilter*>(c)) {
-                if (!filter->raycastLocationValid(screenPoint, camera)) return false;
+            } else if (!dynamic_cast<RaycastFilter*>(c)->raycastLocationValid(screenPoint,
+                                                                              camera)) {
+                return false;
             }
         }
         if (stop) break;
@@ -151,7 +181,8 @@ void UiLayout::build(World& world) {
             const float y0 = m.m[1][1] * e.rect.y + m.m[3][1];
             const float y1 = m.m[1][1] * (e.rect.y + e.rect.height) + m.m[3][1];
             root.flat.push_back(
-                {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), i});
+                {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
+            root.flatEntries.push_back(i);
         }
     }
 }
@@ -215,9 +246,12 @@ void UiLayout::raycast(Vector2 screenPoint, std::vector<RaycastResult>& results)
     struct Key {
         bool overlay;
         float cameraDepth;
-        std::size_t root;
+        std::size_t root, result;
     };
-    std::vector<Key> keys;
+    // A tap hits a handful of graphics: their keys stay on the stack.
+    std::array<std::byte, 32 * sizeof(Key)> keyBuffer;
+    std::pmr::monotonic_buffer_resource keyMemory(keyBuffer.data(), keyBuffer.size());
+    std::pmr::vector<Key> keys(&keyMemory);
     for (std::size_t ri = 0; ri < roots_.size(); ++ri) {
         const Root& root = roots_[ri];
         const std::size_t before = results.size();
@@ -234,7 +268,8 @@ void UiLayout::raycast(Vector2 screenPoint, std::vector<RaycastResult>& results)
             const float fromCamera = camera ? fromEye(*camera, world) : 0;
             for (const FlatRect& f : root.flat)
                 if (local.x >= f.xMin && local.x < f.xMax && local.y >= f.yMin && local.y < f.yMax)
-                    hit(root, f.entry, screenPoint, fromCamera, world, results);
+                    hit(root, root.flatEntries[&f - root.flat.data()], screenPoint, fromCamera,
+                        world, results);
         }
         for (std::uint32_t index : root.tilted) {
             const Entry& e = entries_[index];
@@ -248,15 +283,13 @@ void UiLayout::raycast(Vector2 screenPoint, std::vector<RaycastResult>& results)
             hit(root, index, screenPoint, camera ? fromEye(*camera, world) : 0, world, results);
         }
         for (std::size_t i = before; i < results.size(); ++i)
-            keys.push_back({root.overlay, camera ? camera->depth : 0, ri});
+            keys.push_back({root.overlay, camera ? camera->depth : 0, ri, i});
     }
+    if (results.size() < 2) return;
     // Front to back: overlays over cameras, higher camera depth, sorting layer and order;
     // within one canvas later drawn first; across canvases nearer first, then later ones.
-    std::vector<std::size_t> order(results.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const Key &ka = keys[a], &kb = keys[b];
-        const RaycastResult &ra = results[a], &rb = results[b];
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key& ka, const Key& kb) {
+        const RaycastResult &ra = results[ka.result], &rb = results[kb.result];
         if (ka.overlay != kb.overlay) return ka.overlay;
         if (ka.cameraDepth != kb.cameraDepth) return ka.cameraDepth > kb.cameraDepth;
         if (ra.sortingLayer != rb.sortingLayer) return ra.sortingLayer > rb.sortingLayer;
@@ -265,10 +298,10 @@ void UiLayout::raycast(Vector2 screenPoint, std::vector<RaycastResult>& results)
         if (ra.distance != rb.distance) return ra.distance < rb.distance;
         return ka.root > kb.root;
     });
-    std::vector<RaycastResult> sorted;
-    sorted.reserve(results.size());
-    for (std::size_t i : order) sorted.push_back(std::move(results[i]));
-    results = std::move(sorted);
+    std::vector<RaycastResult> unsorted = std::move(results);
+    results.clear();
+    results.reserve(unsorted.size());
+    for (const Key& k : keys) results.push_back(std::move(unsorted[k.result]));
 }
 
 // ---- Canvas ----

@@ -33,7 +33,6 @@ public:
     // An axis-aligned rectangle in the root canvas's own plane.
     struct FlatRect {
         float xMin, yMin, xMax, yMax;
-        std::uint32_t entry;
     };
     struct Root {
         Canvas* canvas;
@@ -41,8 +40,9 @@ public:
         bool overlay;
         Matrix4x4 worldToLocal;
         std::uint32_t firstEntry, entryCount;
-        std::vector<FlatRect> flat;         // graphics lying flat in the canvas plane
-        std::vector<std::uint32_t> tilted;  // the others, tested against their own plane
+        std::vector<FlatRect> flat;              // graphics lying flat in the canvas plane
+        std::vector<std::uint32_t> flatEntries;  // the entry of each flat rectangle
+        std::vector<std::uint32_t> tilted;       // the others, tested against their own plane
     };
 
     // The snapshot for the current frame of `world`.

@@ -86,6 +86,17 @@ TEST_F(CanvasTest, RaycastListsEveryGraphicFrontToBack) {
     EXPECT_EQ(hitNames({10, 10}), (Names{"B1", "A"}));
 }
 
+TEST_F(CanvasTest, ATallStackOfGraphicsComesBackLastDrawnFirst) {
+    // More hits than a raycast orders without allocating: the order holds past that.
+    Names drawn;
+    for (int i = 0; i < 70; ++i) {
+        drawn.push_back("S" + std::to_string(i));
+        box(drawn.back(), {100, 100}, {40, 40});
+    }
+    step();
+    EXPECT_EQ(hitNames({100, 100}), Names(drawn.rbegin(), drawn.rend()));
+}
+
 TEST_F(CanvasTest, FlagsGroupsMasksAndFiltersDecideWhatIsHit) {
     RectTransform& plain = box("Plain", {100, 100}, {100, 100});
     RectTransform& off = box("Off", {100, 100}, {100, 100});
