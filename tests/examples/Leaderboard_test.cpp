@@ -52,12 +52,9 @@ TEST(Leaderboard, IsFilledFromTheGameServersAnswer) {
         tavrin::test::TempDir site, data;
         const std::string answers = site.str() + "/GameServer.json";
         tavrin::test::writeFile(answers, board(c.players).dump());
-        const int port = clitest::freePort();
-        clitest::Background server(
-            TAVRIN_CLI, {"serve", site.str(), "--port", std::to_string(port), "--game", answers},
-            port);
-        ASSERT_TRUE(server.started() && clitest::accepts(port)) << "the game server is up";
-        const clitest::Result r = play("http://127.0.0.1:" + std::to_string(port), data.str());
+        clitest::Served server({site.str(), "--game", answers});
+        ASSERT_TRUE(server.started() && clitest::accepts(server.port())) << "the game server is up";
+        const clitest::Result r = play(server.url(), data.str());
         ASSERT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find("  request report (30 coins)\n  request fetch (leaderboard)\n"),
                   std::string::npos)

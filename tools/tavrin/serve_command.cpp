@@ -1,5 +1,7 @@
 // `tavrin serve DIR [--port N] [--game FILE]`: serves a published content folder and the game
 // server offline on loopback.
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
 
@@ -11,24 +13,25 @@
 namespace fs = std::filesystem;
 
 namespace tavrin::cli {
-namespace {
-ContentServer* running = nullptr;
-extern "C" void stopOnSignal(int) {
-    if (running) running->stop();
-}
-}  // namespace
 
 int serveContent(const std::string& folder, int port, const std::string& gameAnswers) {
     const auto game = GameServer::fromFile(
         gameAnswers.empty() ? exampleProject() / "GameServer.json" : fs::path(gameAnswers));
+    // SIGINT and SIGTERM are blocked before the server's threads start (they inherit the mask)
+    // and taken here by sigwait: one that comes early stays pending instead of killing the
+    // process, and stopping runs outside a signal handler.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     ContentServer server(folder, port, game.get());
-    running = &server;
-    std::signal(SIGINT, stopOnSignal);
-    std::signal(SIGTERM, stopOnSignal);
     std::printf("serving %s and the game server on %s\n", folder.c_str(), server.baseUrl().c_str());
     std::fflush(stdout);
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.stop();
     server.wait();
-    running = nullptr;
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // Running the tavrin binary from tests: one command to completion with its output, or a
 // long-running command (a server) in the background, ended with SIGTERM.
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,20 +87,18 @@ inline bool accepts(int port) {
 }
 
 // A program started in the background that listens on `port`; construction returns once it
-// accepts connections (or after two seconds).
+// accepts connections (or after ten seconds).
 class Background {
 public:
     Background(const std::string& program, std::vector<std::string> arguments, int port) {
-        arguments.insert(arguments.begin(), program);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-            pid_ = 0;
-        for (int i = 0; pid_ && i < 200 && !accepts(port); ++i)
+        spawn(program, std::move(arguments), nullptr);
+        for (int i = 0; pid_ && i < 1000 && !accepts(port); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ~Background() { stop(); }
+    ~Background() {
+        stop();
+        if (output_ >= 0) ::close(output_);
+    }
     Background(const Background&) = delete;
     Background& operator=(const Background&) = delete;
 
@@ -113,8 +113,56 @@ public:
         return status;
     }
 
-private:
+protected:
+    Background() = default;
+    // Starts the program; with `output`, its standard output goes to a pipe read there.
+    void spawn(const std::string& program, std::vector<std::string> arguments, int* output) {
+        arguments.insert(arguments.begin(), program);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        int pipeEnds[2] = {-1, -1};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (output && ::pipe(pipeEnds) == 0) {
+            posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+            posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        }
+        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
+        if (output) *output = pipeEnds[0];
+    }
+
     pid_t pid_ = 0;
+    int output_ = -1;
+};
+
+// `tavrin serve` on a port the server picks itself (`--port 0`), read from the line it prints:
+// no other process can take the port between a test choosing it and the server binding it.
+class Served : public Background {
+public:
+    explicit Served(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "serve");
+        arguments.insert(arguments.end(), {"--port", "0"});
+        spawn(TAVRIN_CLI, std::move(arguments), &output_);
+        std::string line;
+        char c = 0;
+        pollfd ready{output_, POLLIN, 0};
+        while (pid_ && output_ >= 0 && ::poll(&ready, 1, 10000) > 0 &&
+               ::read(output_, &c, 1) == 1 && c != '\n')
+            line += c;
+        // "serving DIR and the game server on http://127.0.0.1:PORT"
+        if (const auto colon = line.rfind(':'); colon != std::string::npos)
+            port_ = std::atoi(line.c_str() + colon + 1);
+    }
+    // The port it listens on; 0 when it did not start.
+    int port() const { return port_; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int port_ = 0;
 };
 
 }  // namespace clitest

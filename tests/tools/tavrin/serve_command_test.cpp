@@ -17,19 +17,13 @@
 
 namespace {
 
-using clitest::Background;
-
-Background serve(const std::string& folder, int port) {
-    return Background(TAVRIN_CLI, {"serve", folder, "--port", std::to_string(port)}, port);
-}
-
 TEST(ServeCommand, ServesAFolderWithByteRangesUntilStopped) {
     tavrin::test::TempDir site;
     std::filesystem::create_directories(site.path() / "tavrin");
     std::ofstream(site.file("tavrin/Version.txt")) << "1.2.3";
-    const int port = clitest::freePort();
-    Background server = serve(site.str(), port);
-    ASSERT_TRUE(server.started());
+    clitest::Served server({site.str()});
+    const int port = server.port();
+    ASSERT_TRUE(server.started() && port > 0) << "the server printed its port";
     httplib::Client client("127.0.0.1", port);
     const auto whole = client.Get("/tavrin/Version.txt");
     const auto part = client.Get("/tavrin/Version.txt", {{"Range", "bytes=2-4"}});
@@ -51,9 +45,9 @@ TEST(ServeCommand, ServesManyKeptAliveConnectionsAtOnce) {
     for (int i = 0; i < kFiles; ++i)
         std::ofstream(site.file("bundle" + std::to_string(i) + ".bin"), std::ios::binary)
             << std::string(20000, static_cast<char>('a' + i % 26));
-    const int port = clitest::freePort();
-    Background server = serve(site.str(), port);
-    ASSERT_TRUE(server.started());
+    clitest::Served server({site.str()});
+    const int port = server.port();
+    ASSERT_TRUE(server.started() && port > 0) << "the server printed its port";
     for (const int connections : {8, 40}) {
         SCOPED_TRACE(std::to_string(connections) + " connections");
         std::vector<int> fetched(connections, 0);
@@ -89,9 +83,9 @@ TEST(ServeCommand, ServesManyKeptAliveConnectionsAtOnce) {
 // `tavrin serve` answers as the example's game server beside the files.
 TEST(ServeCommand, AnswersAsTheExamplesGameServer) {
     tavrin::test::TempDir site;
-    const int port = clitest::freePort();
-    Background server = serve(site.str(), port);
-    ASSERT_TRUE(server.started());
+    clitest::Served server({site.str()});
+    const int port = server.port();
+    ASSERT_TRUE(server.started() && port > 0) << "the server printed its port";
     httplib::Client client("127.0.0.1", port);
     const auto fetched = client.Post("/leaderboard.php", "cmd=fetch&uid=me&today=1",
                                      "application/x-www-form-urlencoded");
