@@ -178,6 +178,9 @@ private:
     tavrin::tween::Sequence& moveSequence(tavrin::Vector3 to, Callback then);
     // Completes the wall or villa move still running, so that its callback and end run.
     void finishViewMove();
+    // Flies back to the view saved by the wall or villa move, zooming from `zoomFrom`, and
+    // spends it; with nothing saved only the callback runs.
+    void backToSavedView(Callback callback, float zoomFrom, float seconds);
     void readPinch();
 
     float delta_ = 0;

@@ -144,6 +144,10 @@ void HouseView::PullAwayToWall(Callback callback) {
     if (auto* p = kPullAwayToWall.patch()) [[unlikely]]
         return p->call(this, callback);
     if (!cam()) return;
+    backToSavedView(std::move(callback), wallSize_, kMoveSeconds);
+}
+
+void HouseView::backToSavedView(Callback callback, float zoomFrom, float seconds) {
     finishViewMove();
     // Nothing saved: there is no view to go back to.
     if (isZero(camVec_)) {
@@ -155,7 +159,7 @@ void HouseView::PullAwayToWall(Callback callback) {
         camVec_ = {};
         if (callback) callback();
     });
-    viewZoom_ = &zoomTween(wallSize_, camSize_, kMoveSeconds);
+    viewZoom_ = &zoomTween(zoomFrom, camSize_, seconds);
 }
 
 void HouseView::MoveToVilla(Vector3 position, bool immediate, Callback callback) {
@@ -184,16 +188,7 @@ void HouseView::MoveToVillaBack(Callback callback) {
     if (auto* p = kMoveToVillaBack.patch()) [[unlikely]]
         return p->call(this, callback);
     if (!cam()) return;
-    finishViewMove();
-    if (isZero(camVec_)) {
-        if (callback) callback();
-        return;
-    }
-    viewMove_ = &moveSequence(camVec_, [this, callback = std::move(callback)] {
-        camVec_ = {};
-        if (callback) callback();
-    });
-    viewZoom_ = &zoomTween(scale_, camSize_, kZoomSeconds);
+    backToSavedView(std::move(callback), scale_, kZoomSeconds);
 }
 
 void HouseView::MoveToVillaFurniture(Vector3 position, float halfHeight) {
