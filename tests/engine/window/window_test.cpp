@@ -123,11 +123,16 @@ void runWithTheMouse() {
               2);
 }
 
-void pushWindowEvent(SDL_WindowEventID kind) {
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.event = kind;
-    SDL_PushEvent(&event);
+// Queues the window events in one step, so the loop takes them all before its next frame.
+void pushWindowEvents(std::initializer_list<SDL_WindowEventID> kinds) {
+    std::vector<SDL_Event> events;
+    for (SDL_WindowEventID kind : kinds) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = kind;
+        events.push_back(event);
+    }
+    SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_ADDEVENT, 0, 0);
 }
 
 // What the scene's components hear of the app's lifecycle, with the frame it came in.
@@ -160,14 +165,12 @@ void runInTheBackground() {
         harness.loop().step(dt);
         pausedInFrame.push_back(harness.loop().paused());
         if (++frames == 2) {
-            pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-            pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+            pushWindowEvents({SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED});
             // Brought back a moment later, while the loop waits in the background.
             SDL_AddTimer(
                 20,
                 [](Uint32, void*) -> Uint32 {
-                    pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
-                    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+                    pushWindowEvents({SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED});
                     return 0;
                 },
                 nullptr);
