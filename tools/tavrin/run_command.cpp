@@ -489,14 +489,12 @@ private:
         if (secondsSince(started_) > kStartUpLimitSeconds || idleGameTime_ > kStartUpLimitSeconds)
             return stop({false, stalled(session_, watch_, false)});
         World& world = session_.world();
+        if (clockStepped()) awaitAnswers();
         const bool requesting = session_.http().inFlight() > 0;
         const double before = world.time().exactTime;
         session_.loop().step(delta);
         screens_.observe(world);
         if (!requesting) idleGameTime_ += world.time().exactTime - before;
-        // Give the loopback server a moment when the frame only waited for it.
-        if (requesting && clockStepped())
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
         if (watch_.loadComplete()) {
             startUp_ = {true, {}, secondsSince(started_)};
             phase_ = Phase::StartScreens;
@@ -545,8 +543,9 @@ private:
         return true;
     }
 
-    // The game clock runs far ahead of real time headless: the frame waits a moment for the
-    // game's requests, so that what a run plays does not hang on how busy the machine is.
+    // The game clock runs far ahead of real time headless: each frame first waits for the
+    // requests in flight, so that what a run plays, start-up included, does not depend on how
+    // busy the machine is.
     void awaitAnswers() {
         net::HttpClient& http = session_.http();
         const auto until = Clock::now() + kAnswerWait;
