@@ -48,7 +48,7 @@
 #include "tools/tavrin/commands.h"
 #include "tools/tavrin/content_server.h"
 #include "tools/tavrin/content_source.h"
-#include "tools/tavrin/progress_line.h"
+#include "tools/tavrin/run_watch.h"
 #include "tools/tavrin/screen_watch.h"
 #include "tools/tavrin/script_watcher.h"
 #include "update/EntryManager.h"
@@ -203,132 +203,6 @@ private:
     notify::DesktopNotifications notifications_;
     content::ContentSystem content_;
     std::optional<storage::TempFolder> freshData_;
-};
-
-// What the run saw: the start-up events, the uncaught errors and the log's error lines.
-class Watch {
-public:
-    Watch(bool quiet, input::Input& input)
-        : progress_(quiet),
-          logStart_(storage::exists(LogManager::logPath()) ? fs::file_size(LogManager::logPath())
-                                                           : 0),
-          input_(input) {
-        // Runs before the event systems hear the touches (they listen once their scene is up).
-        touchListener_ = input.addFrameListener([this] {
-            if (firstTouchLogSize_ || input_.touchCount() == 0) return;
-            const std::string path = LogManager::logPath();
-            firstTouchLogSize_ = storage::exists(path) ? fs::file_size(path) : 0;
-        });
-        subscription_ = log::subscribe(
-            [this](const std::string& condition, const std::string&, log::Kind kind) {
-                if (kind != log::Kind::Exception) return;
-                if (errors_++ == 0) firstError_ = condition;
-                lastError_ = condition;
-            });
-        for (const auto& [event, listener] : listeners_) EventManager::on(event, listener);
-    }
-    ~Watch() {
-        input_.removeFrameListener(touchListener_);
-        log::unsubscribe(subscription_);
-        for (const auto& [event, listener] : listeners_) EventManager::off(event, listener);
-    }
-    Watch(const Watch&) = delete;
-    Watch& operator=(const Watch&) = delete;
-
-    void endProgress() { progress_.end(); }
-    bool gameInit() const { return gameInit_; }
-    bool sceneActive() const { return sceneActive_; }
-    bool loadComplete() const { return loadComplete_; }
-    int uncaughtErrors() const { return errors_; }
-    const std::string& firstError() const { return firstError_; }
-    const std::string& lastError() const { return lastError_; }
-    int stageClicks() const { return stageClicks_; }
-    const std::optional<Vector2>& firstClick() const { return firstClick_; }
-
-    // The first line the log file gained after the first stage click: the scripts hear an
-    // event right after its native listeners, so what they log in answer comes first.
-    std::optional<std::string> answerToFirstClick() const {
-        const std::string path = LogManager::logPath();
-        if (!firstClickLogSize_ || !storage::exists(path)) return std::nullopt;
-        const std::string text = storage::readAll(path);
-        if (*firstClickLogSize_ >= text.size()) return std::nullopt;
-        const std::size_t end = std::min(text.find('\n', *firstClickLogSize_), text.size());
-        std::string line = text.substr(*firstClickLogSize_, end - *firstClickLogSize_);
-        if (const auto mark = line.find(" : "); mark != std::string::npos) line.erase(0, mark + 3);
-        return line;
-    }
-
-    // The messages of the lines the log file gained from the first touch on, at most `limit`;
-    // a button's click is heard by the scripts at the release, so what they log follows.
-    std::vector<std::string> linesAfterFirstTouch(std::size_t limit) const {
-        std::vector<std::string> lines;
-        const std::string path = LogManager::logPath();
-        if (!firstTouchLogSize_ || !storage::exists(path)) return lines;
-        const std::string text = storage::readAll(path);
-        for (std::size_t at = *firstTouchLogSize_; at < text.size() && lines.size() < limit;) {
-            const std::size_t end = std::min(text.find('\n', at), text.size());
-            std::string line = text.substr(at, end - at);
-            if (const auto mark = line.find(" : "); mark != std::string::npos)
-                line.erase(0, mark + 3);
-            lines.push_back(std::move(line));
-            at = end + 1;
-        }
-        return lines;
-    }
-
-    // The messages of the error lines the log file gained during the run.
-    std::vector<std::string> errorLines() const { return linesMarked(":Error : "); }
-    // What the scripts logged as their account of the run ("account: ..." lines).
-    std::vector<std::string> accountLines() const { return linesMarked(":Log : account: "); }
-
-private:
-    // The rest of each line the log file gained during the run after its first `mark`.
-    std::vector<std::string> linesMarked(std::string_view mark) const {
-        std::vector<std::string> lines;
-        const std::string path = LogManager::logPath();
-        if (!storage::exists(path)) return lines;
-        const std::string text = storage::readAll(path);
-        for (std::size_t at = std::min(logStart_, text.size()); at < text.size();) {
-            const std::size_t end = std::min(text.find('\n', at), text.size());
-            const std::string_view line(text.data() + at, end - at);
-            if (const auto found = line.find(mark); found != std::string_view::npos)
-                lines.emplace_back(line.substr(found + mark.size()));
-            at = end + 1;
-        }
-        return lines;
-    }
-
-    Listener on(bool& flag) {
-        return Listener(Listener::Function([&flag](const EventPayload&) { flag = true; }));
-    }
-
-    ProgressLine progress_;
-    std::size_t logStart_;
-    bool gameInit_ = false, sceneActive_ = false, loadComplete_ = false;
-    int errors_ = 0;
-    std::string firstError_, lastError_;
-    int stageClicks_ = 0;
-    std::optional<Vector2> firstClick_;
-    std::optional<std::size_t> firstClickLogSize_;
-    input::Input& input_;
-    std::uint64_t touchListener_ = 0;
-    std::optional<std::size_t> firstTouchLogSize_;
-    log::Subscription subscription_ = 0;
-    const std::vector<std::pair<GameEvent, Listener>> listeners_{
-        {GameEvent::Loading, Listener(Listener::Function([this](const EventPayload& p) {
-             if (const auto* data = p.object<LoadingData>())
-                 progress_.show(data->state, data->progress);
-         }))},
-        {GameEvent::GameInit, on(gameInit_)},
-        {GameEvent::ActiveScene, on(sceneActive_)},
-        {GameEvent::LoadComplete, on(loadComplete_)},
-        {GameEvent::ClickStage, Listener(Listener::Function([this](const EventPayload& p) {
-             if (stageClicks_++ > 0) return;
-             if (const Vector2* at = p.vector2()) firstClick_ = *at;
-             const std::string path = LogManager::logPath();
-             firstClickLogSize_ = storage::exists(path) ? fs::file_size(path) : 0;
-         }))},
-    };
 };
 
 // ---- the run loop ----
